@@ -1,0 +1,41 @@
+// The 100 squares' view state, which the game reads as game data, and their group rule.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kerbona::core {
+
+enum class CaptionColour : std::uint32_t { Black = 0x000000, White = 0xFFFFFF };
+
+struct Square {
+    bool Down = false;
+    bool Visible = true;
+    std::string Caption;
+    CaptionColour Colour = CaptionColour::Black;
+};
+
+// Rows and columns 1..10. At most one square is Down: setting one Down sets every other Up.
+class Board {
+public:
+    static constexpr int kSize = 10;
+
+    const Square& at(int row, int col) const { return squares_[row - 1][col - 1]; }
+    void setDown(int row, int col, bool down);
+    void setVisible(int row, int col, bool visible);
+    void setCaption(int row, int col, const std::string& caption);
+    void setColour(int row, int col, CaptionColour colour);
+
+    // Called for every square whose state really changed.
+    std::function<void(int row, int col)> onChanged;
+
+private:
+    Square& cell(int row, int col) { return squares_[row - 1][col - 1]; }
+    void notify(int row, int col) const;
+
+    std::array<std::array<Square, kSize>, kSize> squares_{};
+};
+
+}  // namespace kerbona::core

@@ -1,0 +1,44 @@
+// The ten best results, "HISCORE.DAT", and the rows of the best-results table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "data/records.h"
+
+namespace kerbona::data {
+
+inline constexpr const char* kHitListFileName = "HISCORE.DAT";
+inline constexpr int kPlaces = 10;
+
+// Index 0 holds place 1.
+using THitList = std::array<THitRec, kPlaces>;
+
+THitList DefaultHitList();
+
+// Reads the file when it opens read/write; else creates it with the default list (silently
+// leaving it when that fails). A short file raises IoError("Read beyond end of file") after
+// keeping the records read before it.
+void LoadHitList(const std::filesystem::path& file, THitList& list);
+
+// 1..10, or 11 for no place.
+std::uint8_t HitRank(const THitList& list, std::int32_t score);
+
+void InsertHit(THitList& list, std::uint8_t place, std::string_view playerName, int removeCount,
+               int removeInterval, std::uint8_t mins, std::uint8_t secs, std::int32_t score);
+
+// The table's cells, [row][column], 11 rows by 5 columns; cell (0, 0) stays empty.
+using HitListTable = std::array<std::array<std::string, 5>, kPlaces + 1>;
+HitListTable HitListRows(const THitList& list);
+
+// Rewrites the whole file without ever leaving it torn. Nothing is written, and nothing
+// reported, where it cannot be opened for writing; a failed write raises IoError.
+void WriteHitList(const std::filesystem::path& file, const THitList& list);
+
+// Raises IoError with the system's text when the file cannot be deleted.
+void DeleteHitList(const std::filesystem::path& file);
+
+}  // namespace kerbona::data
