@@ -1,0 +1,100 @@
+// The dialogs' shared font, frame and pictures.
+#include "ui/dialogkit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace kerbona::ui {
+
+namespace {
+
+// Qt centres a dialog at every showing unless it counts as moved; marking it moved when it
+// hides keeps the place where the user left it for the next showing.
+class KeepPlaceOnHide : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            if (auto* w = qobject_cast<QWidget*>(watched))
+                w->setAttribute(Qt::WA_Moved, true);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+QFont dialogFont(int pixelSize, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void makeFixedDialog(QDialog* dialog, const QString& caption, int width, int height) {
+    dialog->setWindowTitle(caption);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog->setFont(dialogFont());
+    dialog->setFixedSize(width, height);
+    dialog->setModal(true);
+    dialog->installEventFilter(new KeepPlaceOnHide(dialog));
+}
+
+QPixmap svgPixmap(const QString& resource, QSize logicalSize) {
+    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    QImage image(logicalSize * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(resource);
+    if (renderer.isValid()) {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    }
+    image.setDevicePixelRatio(dpr);
+    return QPixmap::fromImage(image);
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int pixelSize, bool bold) {
+    auto* label = new QLabel(text, parent);
+    if (pixelSize != 11 || bold)
+        label->setFont(dialogFont(pixelSize, bold));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* makeGlyphButton(QWidget* parent, const QString& caption, const QString& glyph,
+                             const QRect& geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setIcon(QIcon(glyph));
+    button->setIconSize(QSize(16, 16));
+    button->setGeometry(geometry);
+    return button;
+}
+
+QLabel* makePicture(QWidget* parent, const QString& resource, QSize pictureSize,
+                    const QRect& geometry) {
+    auto* picture = new QLabel(parent);
+    picture->setGeometry(geometry);
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (!resource.isEmpty())
+        picture->setPixmap(svgPixmap(resource, pictureSize));
+    return picture;
+}
+
+QWidget* makeSunkenFrame(QWidget* parent, const QRect& geometry) {
+    auto* frame = new QFrame(parent);
+    // A two-pixel-high frame is a rule, anything taller a lowered box.
+    frame->setFrameStyle((geometry.height() <= 2 ? QFrame::HLine : QFrame::Panel) | QFrame::Sunken);
+    frame->setLineWidth(1);
+    frame->setGeometry(geometry);
+    return frame;
+}
+
+}  // namespace kerbona::ui

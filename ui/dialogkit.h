@@ -1,0 +1,38 @@
+// What the six dialogs share: their font, their fixed frame, pictures drawn from the SVG artwork.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSize>
+#include <QString>
+
+namespace kerbona::ui {
+
+// MS Sans Serif first, then the metric-friendly stand-ins installed on Debian.
+QFont dialogFont(int pixelSize = 11, bool bold = false);
+
+// A fixed client size, no title-bar buttons, the dialog font; centred when first shown.
+void makeFixedDialog(QDialog* dialog, const QString& caption, int width, int height);
+
+// The SVG rendered at the device pixel ratio, so it stays sharp on high-DPI screens.
+QPixmap svgPixmap(const QString& resource, QSize logicalSize);
+
+// A text label at a position; sized to its text unless a size is given.
+QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int pixelSize = 11,
+                  bool bold = false);
+
+// A button with one of the dialog glyphs (":/art/glyph-ok.svg", ":/art/glyph-no.svg").
+QPushButton* makeGlyphButton(QWidget* parent, const QString& caption, const QString& glyph,
+                             const QRect& geometry);
+
+// A picture label showing the artwork, not stretched.
+QLabel* makePicture(QWidget* parent, const QString& resource, QSize pictureSize,
+                    const QRect& geometry);
+
+// A sunken frame (the bevels around the pictures, the rule in the About window).
+QWidget* makeSunkenFrame(QWidget* parent, const QRect& geometry);
+
+}  // namespace kerbona::ui

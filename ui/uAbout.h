@@ -1,0 +1,46 @@
+// The About window "Kerbona névjegye", with its hidden credit message.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kerbona::ui {
+
+// The word-mark: reports every mouse press (the press, not the click).
+class WordMark : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void pressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+class TAboutWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutWindow(QWidget* parent = nullptr);
+
+    QLabel* Image2;
+    WordMark* Image1;
+    QLabel* Label3;
+    QLabel* Label4;
+    QWidget* Bevel1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QPushButton* BitBtn1;
+
+    void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+};
+
+}  // namespace kerbona::ui

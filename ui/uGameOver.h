@@ -1,0 +1,30 @@
+// The game-over dialog "Vége a játéknak": the score of a result without a place.
+#pragma once
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kerbona::ui {
+
+class TGameOverForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TGameOverForm(QWidget* parent = nullptr);
+
+    void setScore(const QString& text);  // Label2 and Label3
+
+    QWidget* Bevel1;
+    QLabel* Image1;
+    QLabel* Label1;
+    QGroupBox* GroupBox1;
+    QLabel* Label2;  // the black shadow
+    QLabel* Label3;  // the white figures, 2 px up and left of the shadow
+    QPushButton* BitBtn1;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace kerbona::ui

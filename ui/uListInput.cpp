@@ -1,0 +1,93 @@
+// The name entry for a new best result.
+#include "ui/uListInput.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QTimer>
+
+#include "ui/dialogkit.h"
+
+namespace kerbona::ui {
+
+TListInput::TListInput(const data::SettingsInForce& inForce, QWidget* parent)
+    : QDialog(parent), inForce_(inForce) {
+    makeFixedDialog(this, QStringLiteral("Gratula!"), 351, 129);
+
+    ImageList1[0] = svgPixmap(QStringLiteral(":/art/okay.svg"), QSize(110, 110));
+    ImageList1[1] = svgPixmap(QStringLiteral(":/art/thumbsup.svg"), QSize(110, 110));
+
+    Bevel1 = makeSunkenFrame(this, QRect(232, 8, 112, 112));
+    Label1 = makeLabel(this, QString(), 8, 8);
+    Label2 = makeLabel(this, QStringLiteral("Írja be a nevét és üssön ENTER-t!"), 8, 24);
+    Image1 = makePicture(this, QString(), QSize(110, 110), QRect(233, 9, 110, 110));
+
+    auto* shape = new QFrame(this);
+    shape->setGeometry(8, 48, 215, 26);
+    shape->setStyleSheet(QStringLiteral("background: white; border: 1px solid black;"));
+    Shape1 = shape;
+
+    Label3 = makeLabel(this, QStringLiteral("0"), 235, 80, 32, true);
+    Label3->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setGeometry(9, 49, 213, 24);
+    Edit1->setFrame(false);
+    Edit1->setFont(dialogFont(16, true));
+    Edit1->setMaxLength(20);
+    // The selection stays visible when the box does not have the focus.
+    QPalette palette = Edit1->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    Edit1->setPalette(palette);
+    Edit1->installEventFilter(this);
+
+    BitBtn1 = makeGlyphButton(this, QStringLiteral("OK"), QStringLiteral(":/art/glyph-ok.svg"),
+                              QRect(80, 88, 73, 33));
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TListInput::fill(int imageIndex, const QString& rankText, const QString& message) {
+    imageIndex_ = imageIndex == 1 ? 1 : 0;
+    Image1->clear();
+    Image1->setPixmap(ImageList1[imageIndex_]);
+    Label3->setText(rankText);
+    Label3->adjustSize();
+    Label3->raise();
+    Label1->setText(message);
+    Label1->adjustSize();
+}
+
+void TListInput::execFor(std::string& playerName) {
+    // Closed by the window system rather than by OK, the name stays as it was.
+    if (exec() != QDialog::Accepted)
+        return;
+    const QString typed = Edit1->text();
+    playerName = typed.isEmpty() ? inForce_.defaultName() : typed.toStdString();
+}
+
+bool TListInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit1 && event->type() == QEvent::FocusIn) {
+        // Typing replaces the name left from the last time; a mouse press would place the
+        // cursor after this, so select again once it has been handled.
+        Edit1->selectAll();
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+            QTimer::singleShot(0, Edit1, &QLineEdit::selectAll);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TListInput::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {  // no Cancel button
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace kerbona::ui

@@ -1,0 +1,49 @@
+// The name entry "Gratula!" for a result that earns a place among the ten best.
+#pragma once
+
+#include <string>
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "data/settingsinforce.h"
+
+namespace kerbona::ui {
+
+class TListInput : public QDialog {
+    Q_OBJECT
+public:
+    explicit TListInput(const data::SettingsInForce& inForce, QWidget* parent = nullptr);
+
+    // Image 1 (thumbs-up) for place 1, image 0 (the okay sign) otherwise; the place text over
+    // the picture; the congratulation line.
+    void fill(int imageIndex, const QString& rankText, const QString& message);
+    // Modal; OK sets playerName (an empty box gives the default name of the settings in force).
+    void execFor(std::string& playerName);
+
+    QWidget* Bevel1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Image1;
+    QWidget* Shape1;
+    QLabel* Label3;
+    QLineEdit* Edit1;
+    QPushButton* BitBtn1;
+    QPixmap ImageList1[2];
+
+    // The image last drawn into Image1, -1 while it is empty.
+    int imageIndex() const { return imageIndex_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const data::SettingsInForce& inForce_;
+    int imageIndex_ = -1;
+};
+
+}  // namespace kerbona::ui

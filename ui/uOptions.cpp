@@ -1,0 +1,262 @@
+// The settings dialog: the controls show and edit the one copy of the settings in force.
+#include "ui/uOptions.h"
+
+#include <algorithm>
+
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QShowEvent>
+
+#include "data/globals.h"
+#include "data/settingsfile.h"
+#include "ui/dialogkit.h"
+#include "ui/globals.h"
+#include "ui/guard.h"
+#if __has_include("ui/uKerbona.h")
+#include "ui/uKerbona.h"
+#define KERBONA_HAVE_FORM1 1
+#endif
+
+namespace kerbona::ui {
+
+namespace {
+
+const QString kCannotSave =
+    QStringLiteral("A beállításokat nem lehet menteni. Valószínűleg írásvédett a lemez.");
+
+void showCannotSave(QWidget* parent) {
+    QMessageBox::information(parent, QStringLiteral("Kerbona"), kCannotSave);
+}
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+TOptions::TOptions(data::SettingsInForce& inForce, QWidget* parent)
+    : QDialog(parent), inForce_(inForce) {
+    makeFixedDialog(this, QStringLiteral("Beállítások"), 463, 246);
+
+    // The widgets are made in their tab order: BitBtn1, GroupBox1, GroupBox4, RadioGroup1,
+    // GroupBox2, btnDefault.
+    BitBtn1 = makeGlyphButton(this, QStringLiteral("OK"), QStringLiteral(":/art/glyph-ok.svg"),
+                              QRect(372, 213, 85, 25));
+    BitBtn1->setDefault(true);
+
+    GroupBox1 = new QGroupBox(QStringLiteral(" Nehézségi szint "), this);
+    GroupBox1->setGeometry(8, 8, 289, 161);
+    SpinEdit2 =
+        new SpinEdit(data::SettingsInForce::kMinCount, data::SettingsInForce::kMaxCount, GroupBox1);
+    SpinEdit2->setGeometry(16, 21, 33, 22);
+    Label2 = makeLabel(GroupBox1, QStringLiteral("mező eltüntetése"), 54, 25);
+    SpinEdit1 = new SpinEdit(data::SettingsInForce::kMinInterval,
+                             data::SettingsInForce::kMaxInterval, GroupBox1);
+    SpinEdit1->setGeometry(138, 21, 41, 22);
+    Label1 = makeLabel(GroupBox1, QStringLiteral("másodpercenként"), 184, 25);
+    TrackBar1 = new QSlider(Qt::Horizontal, GroupBox1);
+    TrackBar1->setGeometry(8, 64, 273, 17);
+    TrackBar1->setRange(0, 49);
+    TrackBar1->setSingleStep(1);
+    TrackBar1->setPageStep(2);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    TrackBar1->setTickInterval(1);
+    TrackBar1->setFocusPolicy(Qt::StrongFocus);
+    Label3 = makeLabel(GroupBox1, QStringLiteral("Könnyű"), 14, 83);
+    Label4 = makeLabel(GroupBox1, QStringLiteral("Nehéz"), 245, 83);
+    CheckBox2 = new QCheckBox(
+        QStringLiteral("&Lehetséges mezők automatikus felderítése és jelölése"), GroupBox1);
+    CheckBox2->setGeometry(8, 128, 273, 17);
+
+    GroupBox4 = new QGroupBox(QStringLiteral(" Alapértelmezett játékosnév "), this);
+    GroupBox4->setGeometry(8, 176, 289, 62);
+    Edit1 = new QLineEdit(GroupBox4);
+    Edit1->setGeometry(8, 24, 273, 21);
+    Edit1->setMaxLength(static_cast<int>(data::SettingsInForce::kMaxNameLength));
+
+    RadioGroup1 = new QGroupBox(QStringLiteral(" Kezdő lépés "), this);
+    RadioGroup1->setGeometry(304, 8, 153, 89);
+    RadioPlayer = new QRadioButton(QStringLiteral("Játékos"), RadioGroup1);
+    RadioPlayer->setGeometry(8, 20, 137, 17);
+    RadioComputer = new QRadioButton(QStringLiteral("Számítógép"), RadioGroup1);
+    RadioComputer->setGeometry(8, 40, 137, 17);
+
+    GroupBox2 = new QGroupBox(QStringLiteral(" Hang és kép "), this);
+    GroupBox2->setGeometry(304, 104, 153, 62);
+    CheckBox3 = new QCheckBox(QStringLiteral("&Hang"), GroupBox2);
+    CheckBox3->setGeometry(8, 18, 57, 17);
+    BgEnabled = new QCheckBox(QStringLiteral("Háttérké&p"), GroupBox2);
+    BgEnabled->setGeometry(8, 40, 97, 17);
+    Image1 = makePicture(GroupBox2, QStringLiteral(":/art/loudspeaker.svg"), QSize(30, 42),
+                         QRect(112, 16, 33, 41));
+
+    Bevel1 = makeSunkenFrame(this, QRect(304, 176, 62, 62));
+    Image2 =
+        makePicture(this, QStringLiteral(":/art/gear.svg"), QSize(60, 60), QRect(305, 177, 60, 60));
+
+    btnDefault = new QPushButton(QStringLiteral("&Alapértelmezés"), this);
+    btnDefault->setGeometry(372, 176, 85, 25);
+
+    for (auto s : {data::Setting::RemoveInterval, data::Setting::RemoveCount,
+                   data::Setting::StartMode, data::Setting::Hints, data::Setting::Sound,
+                   data::Setting::Background, data::Setting::DefaultName}) {
+        refresh(s);
+    }
+    TrackBar1->setValue(10 * inForce_.removeCount() - inForce_.removeInterval());
+    inForce_.onChange = [this](data::Setting s) { refresh(s); };
+
+    // A user's change writes through to the settings in force; the program's own writes come
+    // back through onChange and find the control already showing the value.
+    connect(SpinEdit2, &SpinEdit::textChanged, this, [this](const QString& text) {
+        inForce_.setRemoveCountText(text.toStdString());
+        SpinEdit2Change();
+    });
+    connect(SpinEdit1, &SpinEdit::textChanged, this, [this](const QString& text) {
+        inForce_.setRemoveIntervalText(text.toStdString());
+        SpinEdit1Change();
+    });
+    // Only a user's move (mouse or keys) triggers an action; setValue() from the program does not.
+    connect(TrackBar1, &QSlider::actionTriggered, this, [this](int) { TrackBar1Change(); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) { inForce_.setHintsOn(on); });
+    connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { inForce_.setSoundOn(on); });
+    connect(BgEnabled, &QCheckBox::toggled, this, [this](bool) { BgEnabledClick(); });
+    connect(RadioPlayer, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            inForce_.setStartMode(0);
+    });
+    connect(RadioComputer, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            inForce_.setStartMode(1);
+    });
+    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (fromUtf8(inForce_.defaultName()) != text)
+            inForce_.setDefaultName(text.toStdString());
+    });
+    connect(btnDefault, &QPushButton::clicked, this, &TOptions::btnDefaultClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TOptions::BitBtn1Click);
+}
+
+TOptions::~TOptions() {
+    inForce_.onChange = nullptr;
+}
+
+void TOptions::refresh(data::Setting setting) {
+    switch (setting) {
+        case data::Setting::RemoveInterval:
+            SpinEdit1->setText(fromUtf8(inForce_.removeIntervalText()));
+            break;
+        case data::Setting::RemoveCount:
+            SpinEdit2->setText(fromUtf8(inForce_.removeCountText()));
+            break;
+        case data::Setting::StartMode:
+            (inForce_.startMode() == 0 ? RadioPlayer : RadioComputer)->setChecked(true);
+            break;
+        case data::Setting::Hints:
+            CheckBox2->setChecked(inForce_.hintsOn());
+            break;
+        case data::Setting::Sound:
+            CheckBox3->setChecked(inForce_.soundOn());
+            break;
+        case data::Setting::Background:
+            BgEnabled->setChecked(inForce_.backgroundOn());
+            break;
+        case data::Setting::DefaultName:
+            if (Edit1->text() != fromUtf8(inForce_.defaultName())) {
+                Edit1->setText(fromUtf8(inForce_.defaultName()));
+            }
+            break;
+    }
+}
+
+void TOptions::FormCreate() {
+    guarded(this, [this] {
+        switch (data::LoadSettings(data::kSettingsFileName, data::Settings, inForce_)) {
+            case data::LoadResult::Loaded:
+#ifdef KERBONA_HAVE_FORM1
+                if (Form1)
+                    Form1->setBackgroundPictureVisible(inForce_.backgroundOn());
+#endif
+                break;
+            case data::LoadResult::CannotSaveDefaults:
+                showCannotSave(this);
+                break;
+            case data::LoadResult::NotOpened:
+            case data::LoadResult::SavedDefaults:
+                break;
+        }
+    });
+#ifdef KERBONA_HAVE_FORM1
+    if (Form1)
+        Form1->InitAndRun();
+#endif
+}
+
+void TOptions::FormShow() {
+    TrackBar1->setValue(10 * SpinEdit2->value() - SpinEdit1->value());
+}
+
+void TOptions::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TOptions::TrackBar1Change() {
+    // The boxes follow the position the user chose; they must not write back into the track
+    // bar between the two halves, even where it does not hold the focus.
+    const bool wasInside = inTrackBarChange_;
+    inTrackBarChange_ = true;
+    inForce_.setRemoveCount(TrackBar1->sliderPosition() / 10 + 1);
+    inForce_.setRemoveInterval(10 - TrackBar1->sliderPosition() % 10);
+    inTrackBarChange_ = wasInside;
+}
+
+void TOptions::SpinEdit2Change() {
+    SpinEditChange();
+}
+
+void TOptions::SpinEdit1Change() {
+    SpinEditChange();
+}
+
+void TOptions::SpinEditChange() {
+    if (TrackBar1->hasFocus() || inTrackBarChange_)
+        return;
+    TrackBar1->setValue(std::clamp(10 * SpinEdit2->value() - SpinEdit1->value(), 0, 49));
+}
+
+void TOptions::btnDefaultClick() {
+    TrackBar1->setValue(0);
+    inForce_.setRemoveCount(data::SettingsInForce::kDefaultCount);
+    inForce_.setRemoveInterval(data::SettingsInForce::kDefaultInterval);
+    inForce_.setHintsOn(true);
+    inForce_.setSoundOn(true);
+    inForce_.setStartMode(1);
+    inForce_.setDefaultName("Vend\xC3\xA9g");
+    inForce_.setBackgroundOn(true);
+}
+
+void TOptions::BgEnabledClick() {
+    // The background rule runs in the settings in force, on a real change only.
+    inForce_.setBackgroundOn(BgEnabled->isChecked());
+}
+
+void TOptions::BitBtn1Click() {
+    guarded(this, [this] {
+        if (data::SaveSettings(data::kSettingsFileName, data::Settings, inForce_) ==
+            data::SaveResult::CannotSave) {
+            showCannotSave(this);
+        }
+    });
+    accept();  // closes whether or not the save succeeded
+}
+
+void TOptions::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {  // no Cancel button: Escape does nothing
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace kerbona::ui

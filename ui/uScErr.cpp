@@ -1,0 +1,87 @@
+// The small-screen warning shown at start.
+#include "ui/uScErr.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "ui/dialogkit.h"
+#include "ui/globals.h"
+#if __has_include("ui/uKerbona.h")
+#include "ui/uKerbona.h"
+#define KERBONA_HAVE_FORM1 1
+#endif
+
+namespace kerbona::ui {
+
+TScreenErr::TScreenErr(QWidget* parent) : QDialog(parent) {
+    makeFixedDialog(this, QStringLiteral("Hiba"), 400, 145);
+
+    Image1 = makePicture(this, QStringLiteral(":/art/monitor.svg"), QSize(41, 33),
+                         QRect(10, 10, 41, 33));
+    Label1 = makeLabel(
+        this, QStringLiteral("A programnak legalább 800x600-as képernyőfelbontásra van szüksége."),
+        56, 8);
+    Label2 = makeLabel(this, QStringLiteral("Jelenlegi képernyőfelbontás: "), 56, 32);
+    res = makeLabel(this, QStringLiteral("000"), 200, 31, 13, true);
+    Label4 = makeLabel(this,
+                       QStringLiteral("Ha úgy dönt, hogy mégis futtatja a programot, előfordulhat, "
+                                      "hogy az ablak bizonyos"),
+                       8, 64);
+    Label3 = makeLabel(this, QStringLiteral("részei nem, vagy nem teljesen látszódnak. Folytatja?"),
+                       8, 80);
+    // "&Nem" first in the tab order; neither button is the default, Enter presses the focused one.
+    btnNem = new QPushButton(QStringLiteral("&Nem"), this);
+    btnNem->setGeometry(208, 112, 75, 25);
+    btnIgen = new QPushButton(QStringLiteral("&Igen"), this);
+    btnIgen->setGeometry(112, 112, 75, 25);
+
+    connect(btnIgen, &QPushButton::clicked, this, &TScreenErr::btnIgenClick);
+    connect(btnNem, &QPushButton::clicked, this, &TScreenErr::btnNemClick);
+}
+
+bool TScreenErr::tooSmall(QSize screenSize) {
+    return screenSize.width() < 800 || screenSize.height() < 600;
+}
+
+void TScreenErr::FormCreate() {
+    // Without any screen there is nothing to measure, and nothing to warn about.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        FormCreate(screen->size() * screen->devicePixelRatio());
+    }
+}
+
+void TScreenErr::FormCreate(QSize screenSize) {
+    screenSize_ = screenSize;
+    if (tooSmall(screenSize))
+        exec();
+}
+
+void TScreenErr::showEvent(QShowEvent* event) {
+    res->setText(QStringLiteral("%1 x %2").arg(screenSize_.width()).arg(screenSize_.height()));
+    res->adjustSize();
+    QDialog::showEvent(event);
+}
+
+void TScreenErr::btnIgenClick() {
+    accept();
+}
+
+void TScreenErr::btnNemClick() {
+    endProgram_ = true;
+#ifdef KERBONA_HAVE_FORM1
+    if (Form1)
+        Form1->close();
+#endif
+    reject();
+}
+
+void TScreenErr::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {  // no cancel button
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace kerbona::ui
