@@ -26,6 +26,8 @@ private:
 class Game {
 public:
     Game(Window& window, RandomSource& random);
+    Game(const Game&) = delete;  // the board tells this object's window of its changes
+    Game& operator=(const Game&) = delete;
 
     // The state of the game, by the names the rules use.
     TakenGrid Taken;
@@ -65,6 +67,7 @@ private:
     void MarkHint(std::uint8_t row, std::uint8_t col);
     void showScore();
     bool paused() const;
+    void pauseAround(void (Window::*dialog)());
 
     Window& window_;
     RandomSource& random_;

@@ -1,0 +1,326 @@
+// The game's rules: set-up, judging and scoring moves, the clock, removals, hints, pause, the end.
+#include "core/game.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "data/twodigits.h"
+
+namespace kerbona::core {
+
+namespace {
+
+constexpr int kSize = Board::kSize;
+
+// The knight's offsets in the order the end-of-game check visits them.
+constexpr int kOffsets[8][2] = {{+1, -2}, {+1, +2}, {+2, -1}, {+2, +1},
+                                {-1, -2}, {-1, +2}, {-2, -1}, {-2, +1}};
+
+constexpr int kDrawsPerSquare = 100;
+
+bool onBoard(long row, long col) {
+    return row >= 1 && row <= kSize && col >= 1 && col <= kSize;
+}
+
+}  // namespace
+
+void TakenGrid::fill(std::uint8_t value) {
+    for (auto& row : cells_)
+        row.fill(value);
+}
+
+Game::Game(Window& window, RandomSource& random) : window_(window), random_(random) {
+    // The border reads taken even before the first game, so no offset can ever read a free cell
+    // off the board.
+    Taken.fill(1);
+    for (int r = 1; r <= kSize; ++r) {
+        for (int c = 1; c <= kSize; ++c)
+            Taken(r, c) = 0;
+    }
+    board_.onChanged = [this](int row, int col) { window_.squareChanged(row, col); };
+}
+
+bool Game::paused() const {
+    return window_.pauseChecked();
+}
+
+void Game::showScore() {
+    window_.setScoreText(std::to_string(Score));
+}
+
+void Game::clickSquare(int row, int col) {
+    if (!onBoard(row, col) || !board_.at(row, col).Visible)
+        return;
+    board_.setDown(row, col, !board_.at(row, col).Down);
+    SquareClick(row, col);
+}
+
+void Game::InitAndRun() {
+    window_.ShowHitList();
+    Score = 0;
+    window_.setScoreText("0");
+    window_.setClockText("00:00");
+    Secs = 0;
+    Mins = 0;
+    window_.setTimerEnabled(TimerId::Timer1, false);
+    window_.setTimerEnabled(TimerId::Timer2, false);
+    random_.reseed();
+    Taken.fill(1);
+    for (int r = 1; r <= kSize; ++r) {
+        for (int c = 1; c <= kSize; ++c) {
+            Taken(r, c) = 0;
+            board_.setDown(r, c, false);
+            board_.setVisible(r, c, true);
+            board_.setCaption(r, c, "");
+            board_.setColour(r, c, CaptionColour::Black);
+        }
+    }
+    MoveNo = 0;
+    if (window_.settings().startMode() == 1) {
+        MoveNo = 1;
+        window_.setTimerEnabled(TimerId::Timer2, true);
+        const int row = random_.draw();
+        const int col = random_.draw();
+        KnightRow = row;
+        KnightCol = col;
+        board_.setDown(row, col, true);
+        board_.setCaption(row, col, std::to_string(MoveNo));
+        Taken(row, col) = 1;
+    }
+    setUp_ = true;
+}
+
+void Game::SquareClick(int row, int col) {
+    window_.setTimerEnabled(TimerId::Timer1, true);
+
+    int clickedRow = 0;
+    int clickedCol = 0;
+    for (int r = 1; r <= kSize; ++r) {
+        for (int c = 1; c <= kSize; ++c) {
+            if (board_.at(r, c).Down) {
+                clickedRow = r;
+                clickedCol = c;
+            }
+        }
+    }
+
+    bool accept = false;
+    if (Taken(clickedRow, clickedCol) == 0) {
+        const double dr = std::fabs(clickedRow - KnightRow);
+        const double dc = std::fabs(clickedCol - KnightCol);
+        accept = (dr == 2 && dc == 1) || (dr == 1 && dc == 2);
+    }
+    // The first move of a game the player opens may go anywhere.
+    if (!accept)
+        accept = window_.settings().startMode() == 0 && MoveNo == 0;
+
+    if (!accept) {
+        const long knightRow = std::lround(KnightRow);
+        const long knightCol = std::lround(KnightCol);
+        if (onBoard(knightRow, knightCol)) {
+            board_.setDown(static_cast<int>(knightRow), static_cast<int>(knightCol), true);
+        } else if (onBoard(clickedRow, clickedCol)) {
+            // No knight was ever placed: there is no square to press again, so release the click.
+            board_.setDown(clickedRow, clickedCol, false);
+        }
+        window_.PlayWave("bad");
+        return;
+    }
+
+    window_.setTimerEnabled(TimerId::Timer2, true);
+    ++MoveNo;
+    board_.setCaption(row, col, std::to_string(MoveNo));
+    board_.setDown(row, col, true);
+    board_.setColour(row, col, CaptionColour::Black);
+    window_.PlayWave("step");
+    const data::SettingsInForce& settings = window_.settings();
+    Score += settings.removeCount() + MoveNo + 11 - settings.removeInterval();
+    showScore();
+    for (int r = 1; r <= kSize; ++r) {
+        for (int c = 1; c <= kSize; ++c) {
+            const Square& s = board_.at(r, c);
+            if (s.Down) {
+                Taken(r, c) = 1;
+                KnightRow = r;
+                KnightCol = c;
+            }
+            if (s.Colour == CaptionColour::White) {
+                board_.setCaption(r, c, "");
+                board_.setColour(r, c, CaptionColour::Black);
+            }
+        }
+    }
+}
+
+void Game::Timer1Timer() {
+    if (!setUp_)
+        return;
+    ++Secs;
+    if (--Score < 0)
+        Score = 0;
+    showScore();
+    if (Secs > 59) {
+        ++Mins;
+        Secs = 0;
+    }
+    window_.setClockText(data::TwoDigits(Mins) + ":" + data::TwoDigits(Secs));
+    if (Secs % window_.settings().removeInterval() == 0)
+        RemoveFields();
+}
+
+void Game::RemoveFields() {
+    std::uint8_t i = 0;
+    do {
+        ++i;
+        int tries = 0;
+        int row = 0;
+        int col = 0;
+        do {
+            ++tries;
+            row = random_.draw();
+            col = random_.draw();
+        } while (Taken(row, col) != 0 && tries < kDrawsPerSquare);
+        if (Taken(row, col) == 0) {
+            board_.setVisible(row, col, false);
+            board_.setCaption(row, col, "");
+            board_.setColour(row, col, CaptionColour::Black);
+            Taken(row, col) = 1;
+        }
+        // N is read again after each square; stopping at i >= N rather than i = N means a count
+        // lowered below i can never send the 8-bit counter round.
+    } while (i < window_.settings().removeCount());
+    window_.PlayWave("MISS");
+    if (--Score < 0)
+        Score = 0;
+    showScore();
+}
+
+void Game::CheckGameOVer() {
+    if (!setUp_)
+        return;
+    const long r = std::lround(KnightRow);
+    const long c = std::lround(KnightCol);
+    // The check only runs once a knight stands on the board; anything else would read outside
+    // the grid.
+    if (!onBoard(r, c))
+        return;
+    bool none = true;
+    for (const auto& offset : kOffsets) {
+        const int row = static_cast<int>(r) + offset[0];
+        const int col = static_cast<int>(c) + offset[1];
+        if (Taken(row, col) == 0) {
+            MarkHint(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col));
+            none = false;
+        }
+    }
+    if (none)
+        GameOver();
+}
+
+void Game::MarkHint(std::uint8_t row, std::uint8_t col) {
+    if (!window_.settings().hintsOn())
+        return;
+    board_.setCaption(row, col, std::to_string(MoveNo + 1));
+    board_.setColour(row, col, CaptionColour::White);
+}
+
+void Game::Timer3Timer() {
+    if (!setUp_)
+        return;
+    window_.setClockVisible(!window_.clockVisible());
+}
+
+void Game::Sznetindts1Click() {
+    const bool nowPaused = !window_.pauseChecked();
+    window_.setPauseChecked(nowPaused);
+    window_.setPauseButtonCaption(nowPaused ? "&Folytatás" : "S&zünet");
+    window_.setClockVisible(true);
+    if (nowPaused) {
+        window_.setTimerEnabled(TimerId::Timer1, false);
+        window_.setTimerEnabled(TimerId::Timer2, false);
+        window_.setTimerEnabled(TimerId::Timer3, true);
+    } else {
+        window_.setTimerEnabled(TimerId::Timer1, true);
+        // The check comes back with the clock whenever a knight stands on the board: otherwise
+        // the hints would not be renewed and a knight left without a move by the removals would
+        // never end the game.
+        if (MoveNo >= 1)
+            window_.setTimerEnabled(TimerId::Timer2, true);
+        window_.setTimerEnabled(TimerId::Timer3, false);
+    }
+    window_.setPauseLabelVisible(nowPaused);
+    for (int r = 1; r <= kSize; ++r) {
+        for (int c = 1; c <= kSize; ++c) {
+            if (nowPaused) {
+                board_.setVisible(r, c, false);
+            } else {
+                // Removed squares (taken, no number) stay hidden.
+                board_.setVisible(r, c, Taken(r, c) == 0 || !board_.at(r, c).Caption.empty());
+            }
+        }
+    }
+}
+
+void Game::GameOver() {
+    window_.setTimerEnabled(TimerId::Timer1, false);
+    window_.setTimerEnabled(TimerId::Timer2, false);
+    window_.PlayWave("over");
+    const std::uint8_t rank = window_.HitRank(Score);
+    if (rank > 10) {
+        window_.setGameOverScore(std::to_string(Score));
+        window_.PlayWave("OVER2");
+        window_.execGameOver();
+    } else {
+        window_.fillListInput(rank == 1 ? 1 : 0, rank >= 2 ? std::to_string(rank) + "." : "",
+                              std::to_string(Score) + " ponttal feljutott a legjobbak listájára!");
+        window_.execListInput(PlayerName);
+        window_.InsertHit(rank, PlayerName, Score, Mins, Secs);
+        window_.ShowHitList();
+    }
+    InitAndRun();
+}
+
+void Game::pauseAround(void (Window::*dialog)()) {
+    if (!paused())
+        Sznetindts1Click();
+    (window_.*dialog)();
+}
+
+void Game::SpeedButton1Click() {
+    if (paused())
+        Sznetindts1Click();
+    InitAndRun();
+}
+
+void Game::jjtk1Click() {
+    InitAndRun();
+}
+
+void Game::SpeedButton4Click() {
+    Sznetindts1Click();
+}
+
+void Game::Jtkvge1Click() {
+    GameOver();
+}
+
+void Game::Nvjegy1Click() {
+    pauseAround(&Window::execAbout);
+    Sznetindts1Click();
+}
+
+void Game::Legjobbaklistjnaktrlse1Click() {
+    pauseAround(&Window::execDelHisco);
+    // A failing reload ends the command here, leaving the game paused.
+    window_.LoadHitList();
+    window_.ShowHitList();
+    Sznetindts1Click();
+}
+
+void Game::SpeedButton3Click() {
+    pauseAround(&Window::execOptions);
+    if (paused())
+        Sznetindts1Click();
+}
+
+}  // namespace kerbona::core
