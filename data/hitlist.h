@@ -41,4 +41,9 @@ void WriteHitList(const std::filesystem::path& file, const THitList& list);
 // Raises IoError with the system's text when the file cannot be deleted.
 void DeleteHitList(const std::filesystem::path& file);
 
+// Removes what an interrupted rewrite of file (or of any data file written whole) can leave
+// beside it: our own regular files named "<name>.XXXXXX". Call it at start-up, once the
+// single-instance lock is held, for "HISCORE.DAT" and "KERBONA.SET".
+void RemoveRewriteLeftovers(const std::filesystem::path& file);
+
 }  // namespace kerbona::data
