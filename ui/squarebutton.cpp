@@ -1,0 +1,67 @@
+// Drawing of the board's squares.
+#include "ui/squarebutton.h"
+
+#include <QPainter>
+#include <QPalette>
+
+namespace kerbona::ui {
+
+SquareButton::SquareButton(int row, int col, QWidget* parent)
+    : QAbstractButton(parent), row_(row), col_(col) {
+    // Typed letters belong to the toolbar, so no square takes the keyboard focus.
+    setFocusPolicy(Qt::NoFocus);
+    setAutoRepeat(false);
+    setCheckable(false);
+}
+
+void SquareButton::showState(const core::Square& square) {
+    const QString caption = QString::fromStdString(square.Caption);
+    const QColor colour = square.Colour == core::CaptionColour::White ? Qt::white : Qt::black;
+    const bool repaint = latched_ != square.Down || caption != text() || colour != colour_;
+    latched_ = square.Down;
+    colour_ = colour;
+    if (caption != text())
+        setText(caption);
+    if (isHidden() == square.Visible)
+        setVisible(square.Visible);
+    if (repaint)
+        update();
+}
+
+void SquareButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QPalette& pal = palette();
+    const QRect r = rect();
+    const bool sunken = latched_ || isDown();
+
+    p.fillRect(r, pal.button());
+    if (latched_) {
+        // The latched face of a grouped speed button: button face checkered with white.
+        p.fillRect(r.adjusted(2, 2, -2, -2), QBrush(pal.light().color(), Qt::Dense4Pattern));
+    }
+
+    // Two-pixel bevel: the outer line dark/white, the inner one mid/light, swapped when pressed.
+    const QColor outerTopLeft = sunken ? pal.dark().color() : pal.light().color();
+    const QColor outerBottomRight = sunken ? pal.light().color() : QColor(Qt::black);
+    const QColor innerTopLeft = sunken ? QColor(Qt::black) : pal.midlight().color();
+    const QColor innerBottomRight = sunken ? pal.midlight().color() : pal.dark().color();
+    auto frame = [&p](QRect box, const QColor& topLeft, const QColor& bottomRight) {
+        p.setPen(topLeft);
+        p.drawLine(box.topLeft(), box.topRight());
+        p.drawLine(box.topLeft(), box.bottomLeft());
+        p.setPen(bottomRight);
+        p.drawLine(box.bottomLeft(), box.bottomRight());
+        p.drawLine(box.topRight(), box.bottomRight());
+    };
+    frame(r, outerTopLeft, outerBottomRight);
+    frame(r.adjusted(1, 1, -1, -1), innerTopLeft, innerBottomRight);
+
+    if (!text().isEmpty()) {
+        p.setFont(font());
+        p.setPen(colour_);
+        const QRect textRect = sunken ? r.translated(1, 1) : r;
+        p.drawText(textRect, Qt::AlignCenter, text());
+    }
+}
+
+}  // namespace kerbona::ui

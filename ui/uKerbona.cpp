@@ -1,0 +1,522 @@
+// The main window: its layout, its commands and the window side of the game.
+#include "ui/uKerbona.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHeaderView>
+#include <QIcon>
+#include <QImage>
+#include <QKeySequence>
+#include <QLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSvgRenderer>
+#include <QUrl>
+
+#include "data/globals.h"
+#include "data/hitlist.h"
+#include "data/ioerror.h"
+#include "ui/globals.h"
+#include "ui/guard.h"
+#include "ui/sound.h"
+#include "ui/uAbout.h"
+#include "ui/uDelHisco.h"
+#include "ui/uGameOver.h"
+#include "ui/uListInput.h"
+#include "ui/uOptions.h"
+
+namespace kerbona::ui {
+
+namespace {
+
+QFont windowFont(int pixelSize = 11, bool bold = false) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// The artwork at the screen's pixel ratio, so it stays sharp when the desktop is scaled.
+QPixmap picture(const QString& name, QSize logicalSize) {
+    const qreal dpr = qApp->devicePixelRatio();
+    QImage image(logicalSize * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/art/%1.svg").arg(name));
+    if (renderer.isValid()) {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    }
+    image.setDevicePixelRatio(dpr);
+    return QPixmap::fromImage(image);
+}
+
+QLabel* makePictureLabel(QWidget* parent, const QString& name, QSize pictureSize, QRect geometry,
+                         bool stretched) {
+    auto* label = new QLabel(parent);
+    label->setGeometry(geometry);
+    label->setPixmap(picture(name, stretched ? geometry.size() : pictureSize));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QLabel* makeTextLabel(QWidget* parent, const QString& text, QRect geometry, QFont font,
+                      Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setGeometry(geometry);
+    label->setAlignment(alignment);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A panel with a sunken 2-px edge and a raised 1-px bevel inside it; returns the inside, which
+// is the parent of the panel's controls.
+QFrame* makeEdgedPanel(QWidget* parent, QRect geometry, QFrame** outer) {
+    auto* edge = new QFrame(parent);
+    edge->setGeometry(geometry);
+    edge->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    auto* inside = new QFrame(edge);
+    inside->setGeometry(2, 2, geometry.width() - 4, geometry.height() - 4);
+    inside->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    inside->setLineWidth(1);
+    *outer = edge;
+    return inside;
+}
+
+// The access letter of a caption: the character after its single '&'.
+QChar accessLetter(const QString& caption) {
+    const int amp = caption.indexOf(QLatin1Char('&'));
+    return amp >= 0 && amp + 1 < caption.size() ? caption.at(amp + 1).toUpper() : QChar();
+}
+
+constexpr int kGridWidths[5] = {20, 121, 42, 35, 37};
+constexpr int kGridRowHeight = 18;
+
+}  // namespace
+
+TForm1::TForm1(data::SettingsInForce& inForce, core::RandomSource& random, QWidget* parent)
+    : QMainWindow(parent), inForce_(inForce), game_(*this, random) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kerbona"));
+    setWindowIcon(QIcon(QStringLiteral(":/art/knight.svg")));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(windowFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    client_ = new QWidget(this);
+    client_->setFixedSize(684, 410);
+    setCentralWidget(client_);
+
+    buildBoard();
+    buildPanels();
+    buildToolbar();
+    buildHitListGrid();
+    buildMenus();
+
+    Timer1 = new GameTimer(
+        1000, true, [this] { onTick(&core::Game::Timer1Timer); }, this);
+    Timer2 = new GameTimer(
+        100, false, [this] { onTick(&core::Game::CheckGameOVer); }, this);
+    Timer3 = new GameTimer(
+        500, false, [this] { onTick(&core::Game::Timer3Timer); }, this);
+
+    // Not resizable: the window keeps the size of the menu bar plus the 684 x 410 client area.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    inForce_.onBackgroundChange = [this](bool on) { setBackgroundPictureVisible(on); };
+}
+
+TForm1::~TForm1() {
+    inForce_.onBackgroundChange = nullptr;
+}
+
+void TForm1::buildBoard() {
+    Panel1 = new QFrame(client_);
+    Panel1->setGeometry(8, 7, 402, 401);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    // The plain panel face that a hidden square shows when the background picture is off.
+    Panel1->setAutoFillBackground(true);
+    Panel1->setBackgroundRole(QPalette::Button);
+    Image1 = makePictureLabel(Panel1, QStringLiteral("board"), {400, 400}, {0, 1, 400, 399}, false);
+}
+
+void TForm1::buildPanels() {
+    QFrame* inside = makeEdgedPanel(client_, {416, 8, 177, 74}, &Panel3);
+    Image3 = makePictureLabel(inside, QStringLiteral("sphere"), {172, 68}, {0, 0, 172, 69}, false);
+    Label2 = makeTextLabel(inside, QStringLiteral("00:00"), {40, 16, 94, 37}, windowFont(32, true),
+                           Qt::AlignCenter);
+    Image4 =
+        makePictureLabel(inside, QStringLiteral("hourglass"), {40, 40}, {-8, 30, 33, 41}, false);
+    Label4 = makeTextLabel(inside, QStringLiteral("PAUSE"), {136, 1, 41, 17}, windowFont());
+    Label4->hide();
+
+    inside = makeEdgedPanel(client_, {416, 128, 177, 57}, &Panel2);
+    Image2 = makePictureLabel(inside, QStringLiteral("rings"), {180, 50}, {0, 0, 173, 53}, true);
+    lblpont = makeTextLabel(inside, QStringLiteral("0"), {40, 8, 94, 36}, windowFont(32, true),
+                            Qt::AlignCenter);
+    Image5 = makePictureLabel(inside, QStringLiteral("tick"), {40, 40}, {144, 24, 25, 25}, true);
+
+    Label1 = makeTextLabel(client_, QStringLiteral("Idő"), {474, 85, 19, 13}, windowFont(11, true));
+    Image6 =
+        makePictureLabel(client_, QStringLiteral("arrow-up"), {16, 16}, {496, 82, 17, 17}, false);
+    Image7 = makePictureLabel(client_, QStringLiteral("arrow-down"), {16, 16}, {496, 112, 17, 17},
+                              false);
+    Label3 = makeTextLabel(client_, QStringLiteral("Pontszám"), {516, 112, 55, 13},
+                           windowFont(11, true));
+}
+
+QToolButton* TForm1::makeToolButton(const QString& caption, const QString& glyph, int y) {
+    auto* button = new QToolButton(client_);
+    button->setGeometry(611, y, 65, 41);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize({16, 16});
+    button->setIcon(QIcon(QStringLiteral(":/art/%1.svg").arg(glyph)));
+    button->setText(caption);  // also gives Alt with the access letter
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void TForm1::buildToolbar() {
+    Bevel1 = new QFrame(client_);
+    Bevel1->setGeometry(606, 11, 75, 177);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    SpeedButton1 = makeToolButton(QStringLiteral("&Új játék"), QStringLiteral("glyph-wand"), 16);
+    SpeedButton4 = makeToolButton(QStringLiteral("S&zünet"), QStringLiteral("glyph-pause"), 58);
+    SpeedButton3 =
+        makeToolButton(QStringLiteral("&Beállítások"), QStringLiteral("glyph-notepad"), 100);
+    SpeedButton2 = makeToolButton(QStringLiteral("&Kilépés"), QStringLiteral("glyph-moon"), 142);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+
+    // The access letters work typed alone too: nothing in this window takes typed characters.
+    const std::array<QToolButton*, 4> buttons{SpeedButton1, SpeedButton4, SpeedButton3,
+                                              SpeedButton2};
+    for (int i = 0; i < 4; ++i) {
+        letters_[i] = new QShortcut(this);
+        letters_[i]->setContext(Qt::WindowShortcut);
+        letters_[i]->setAutoRepeat(false);
+        QToolButton* button = buttons[i];
+        connect(letters_[i], &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        updateLetterShortcut(i);
+    }
+}
+
+void TForm1::updateLetterShortcut(int index) {
+    const std::array<QToolButton*, 4> buttons{SpeedButton1, SpeedButton4, SpeedButton3,
+                                              SpeedButton2};
+    const QChar letter = accessLetter(buttons[index]->text());
+    letters_[index]->setKey(letter.isNull() ? QKeySequence() : QKeySequence(QString(letter)));
+}
+
+void TForm1::buildHitListGrid() {
+    HitListGrid = new QTableWidget(11, 5, client_);
+    HitListGrid->setGeometry(416, 194, 265, 213);
+    HitListGrid->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    HitListGrid->horizontalHeader()->hide();
+    HitListGrid->verticalHeader()->hide();
+    HitListGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HitListGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HitListGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    HitListGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    HitListGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    HitListGrid->setFocusPolicy(Qt::NoFocus);
+    HitListGrid->setTabKeyNavigation(false);
+    HitListGrid->setWordWrap(false);
+    HitListGrid->setShowGrid(true);
+    HitListGrid->setGridStyle(Qt::SolidLine);
+    HitListGrid->setCornerButtonEnabled(false);
+    // A Qt section holds its grid line; these sizes leave each cell the width and height it
+    // has on the old grid, whose lines lay between the cells, so 11 rows fill the table exactly.
+    for (int c = 0; c < 5; ++c)
+        HitListGrid->setColumnWidth(c, kGridWidths[c] + 1);
+    for (int r = 0; r < 11; ++r)
+        HitListGrid->setRowHeight(r, kGridRowHeight + 1);
+    HitListGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    HitListGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    // The selection is drawn highlighted although the table never has the focus.
+    QPalette pal = HitListGrid->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    HitListGrid->setPalette(pal);
+
+    const QBrush face = palette().button();
+    for (int r = 0; r < 11; ++r) {
+        for (int c = 0; c < 5; ++c) {
+            auto* item = new QTableWidgetItem;
+            if (r == 0 || c == 0) {
+                item->setFlags(Qt::ItemIsEnabled);  // fixed: never selected
+                item->setBackground(face);
+            } else {
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            }
+            HitListGrid->setItem(r, c, item);
+        }
+    }
+    HitListGrid->selectRow(selectedRow_);
+    // A click on a fixed cell would clear the selection; the old grid kept the selected row.
+    connect(HitListGrid, &QTableWidget::itemSelectionChanged, this, [this] {
+        const auto ranges = HitListGrid->selectedRanges();
+        if (ranges.isEmpty()) {
+            const QSignalBlocker block(HitListGrid);
+            HitListGrid->selectRow(selectedRow_);
+        } else {
+            selectedRow_ = ranges.first().topRow();
+        }
+    });
+
+    PopupMenu1 = new QMenu(this);
+    Listatrlse1 = PopupMenu1->addAction(QStringLiteral("Lista törlése..."));
+    connect(Listatrlse1, &QAction::triggered, this, [this] { Legjobbaklistjnaktrlse1Click(); });
+    HitListGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(HitListGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenu1->exec(HitListGrid->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TForm1::buildMenus() {
+    MainMenu1 = menuBar();
+    auto add = [this](QMenu* menu, const QString& caption, QKeySequence key, auto handler) {
+        QAction* action = menu->addAction(caption);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+
+    Jtk1 = MainMenu1->addMenu(QStringLiteral("Já&ték"));
+    jjtk1 = add(Jtk1, QStringLiteral("&Új játék"), Qt::Key_F2, [this] { jjtk1Click(); });
+    Sznetindts1 = add(Jtk1, QStringLiteral("&Szünet / indítás"), Qt::Key_F3, [this] {
+        // Qt flips a checkable action's mark before it reports the trigger; the mark is the
+        // pause flag, and only the pause command may flip it.
+        const QSignalBlocker block(Sznetindts1);
+        Sznetindts1->setChecked(!Sznetindts1->isChecked());
+        Sznetindts1Click();
+    });
+    Sznetindts1->setCheckable(true);
+    Jtkvge1 = add(Jtk1, QStringLiteral("Játék &vége"), Qt::Key_F10, [this] { Jtkvge1Click(); });
+    Jtk1->addSeparator();
+    Belltsok1 = add(Jtk1, QStringLiteral("&Kilépés"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                    [this] { Belltsok1Click(); });
+
+    Belltsok2 = MainMenu1->addMenu(QStringLiteral("B&eállítások"));
+    ltalnosbelltsok1 = add(Belltsok2, QStringLiteral("Ált&alános beállítások..."), Qt::Key_F9,
+                           [this] { SpeedButton3Click(); });
+    Belltsok2->addSeparator();
+    Legjobbaklistjnaktrlse1 = add(Belltsok2, QStringLiteral("Legjobbak listájának &törlése..."),
+                                  QKeySequence(), [this] { Legjobbaklistjnaktrlse1Click(); });
+
+    Sg1 = MainMenu1->addMenu(QStringLiteral("&Súgó"));
+    Tmakrk1 = add(Sg1, QStringLiteral("&Témakörök..."), Qt::Key_F1, [this] { Tmakrk1Click(); });
+    Sg1->addSeparator();
+    Nvjegy1 = add(Sg1, QStringLiteral("&Névjegy..."), QKeySequence(), [this] { Nvjegy1Click(); });
+}
+
+void TForm1::FormCreate() {
+    for (int i = 1; i <= 10; ++i) {
+        for (int j = 1; j <= 10; ++j) {
+            auto* square = new SquareButton(i, j, Panel1);
+            square->setGeometry((j - 1) * 40, (i - 1) * 40, 40, 40);
+            square->showState(game_.squares().at(i, j));
+            connect(square, &SquareButton::clicked, this,
+                    [this, i, j] { guarded(this, [&] { game_.clickSquare(i, j); }); });
+            SquareButtons[i - 1][j - 1] = square;
+        }
+    }
+    guarded(this, [this] { LoadHitList(); });
+}
+
+void TForm1::InitAndRun() {
+    guarded(this, [this] { game_.InitAndRun(); });
+}
+
+void TForm1::setBackgroundPictureVisible(bool visible) {
+    Image1->setVisible(visible);
+}
+
+void TForm1::onTick(void (core::Game::*handler)()) {
+    // Until the first game is set up (an error box at start-up runs its own event loop) there is
+    // no game for a tick to act on.
+    if (!game_.isSetUp())
+        return;
+    guarded(this, [this, handler] { (game_.*handler)(); });
+}
+
+// The commands.
+
+void TForm1::SpeedButton1Click() {
+    guarded(this, [this] { game_.SpeedButton1Click(); });
+}
+void TForm1::SpeedButton4Click() {
+    guarded(this, [this] { game_.SpeedButton4Click(); });
+}
+void TForm1::SpeedButton3Click() {
+    guarded(this, [this] { game_.SpeedButton3Click(); });
+}
+void TForm1::SpeedButton2Click() {
+    guarded(this, [this] { close(); });
+}
+void TForm1::jjtk1Click() {
+    guarded(this, [this] { game_.jjtk1Click(); });
+}
+void TForm1::Sznetindts1Click() {
+    guarded(this, [this] { game_.Sznetindts1Click(); });
+}
+void TForm1::Jtkvge1Click() {
+    guarded(this, [this] { game_.Jtkvge1Click(); });
+}
+void TForm1::Belltsok1Click() {
+    guarded(this, [this] { close(); });
+}
+void TForm1::Legjobbaklistjnaktrlse1Click() {
+    guarded(this, [this] { game_.Legjobbaklistjnaktrlse1Click(); });
+}
+void TForm1::Nvjegy1Click() {
+    guarded(this, [this] { game_.Nvjegy1Click(); });
+}
+void TForm1::Tmakrk1Click() {
+    // Opened as a file URL: no shell and no command line; a failure shows nothing.
+    guarded(this, [] {
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("KERBONA.HTM"))));
+    });
+}
+
+// The window side of the game.
+
+void TForm1::squareChanged(int row, int col) {
+    if (SquareButton* square = SquareButtons[row - 1][col - 1])
+        square->showState(game_.squares().at(row, col));
+}
+
+void TForm1::setScoreText(const std::string& text) {
+    lblpont->setText(QString::fromStdString(text));
+}
+void TForm1::setClockText(const std::string& text) {
+    Label2->setText(QString::fromStdString(text));
+}
+void TForm1::setClockVisible(bool visible) {
+    Label2->setVisible(visible);
+}
+bool TForm1::clockVisible() const {
+    return !Label2->isHidden();
+}
+void TForm1::setPauseLabelVisible(bool visible) {
+    Label4->setVisible(visible);
+}
+void TForm1::setPauseButtonCaption(const std::string& caption) {
+    SpeedButton4->setText(QString::fromStdString(caption));
+    updateLetterShortcut(1);
+}
+void TForm1::setPauseChecked(bool checked) {
+    const QSignalBlocker block(Sznetindts1);
+    Sznetindts1->setChecked(checked);
+}
+bool TForm1::pauseChecked() const {
+    return Sznetindts1->isChecked();
+}
+
+void TForm1::setTimerEnabled(core::TimerId timer, bool on) {
+    switch (timer) {
+        case core::TimerId::Timer1:
+            Timer1->setEnabled(on);
+            break;
+        case core::TimerId::Timer2:
+            Timer2->setEnabled(on);
+            break;
+        case core::TimerId::Timer3:
+            Timer3->setEnabled(on);
+            break;
+    }
+}
+
+void TForm1::PlayWave(const std::string& name) {
+    ui::PlayWave(name, inForce_);
+}
+
+std::uint8_t TForm1::HitRank(std::int32_t score) {
+    return data::HitRank(data::HitList, score);
+}
+
+void TForm1::InsertHit(std::uint8_t place, const std::string& playerName, std::int32_t score,
+                       std::uint8_t mins, std::uint8_t secs) {
+    data::InsertHit(data::HitList, place, playerName, inForce_.removeCount(),
+                    inForce_.removeInterval(), mins, secs, score);
+}
+
+void TForm1::ShowHitList() {
+    const data::HitListTable rows = data::HitListRows(data::HitList);
+    for (int r = 0; r < 11; ++r) {
+        for (int c = 0; c < 5; ++c) {
+            if (r == 0 && c == 0)
+                continue;  // never written
+            HitListGrid->item(r, c)->setText(QString::fromStdString(rows[r][c]));
+        }
+    }
+    // A failed write is reported here, so that the caller (setting up a new game) goes on.
+    guarded(this, [] { data::WriteHitList(data::kHitListFileName, data::HitList); });
+}
+
+void TForm1::LoadHitList() {
+    data::LoadHitList(data::kHitListFileName, data::HitList);
+}
+
+void TForm1::setGameOverScore(const std::string& scoreText) {
+    if (GameOverForm)
+        GameOverForm->setScore(QString::fromStdString(scoreText));
+}
+void TForm1::execGameOver() {
+    if (GameOverForm)
+        GameOverForm->exec();
+}
+void TForm1::fillListInput(int imageIndex, const std::string& rankText,
+                           const std::string& message) {
+    if (ListInput)
+        ListInput->fill(imageIndex, QString::fromStdString(rankText),
+                        QString::fromStdString(message));
+}
+void TForm1::execListInput(std::string& playerName) {
+    if (ListInput)
+        ListInput->execFor(playerName);
+}
+void TForm1::execOptions() {
+    if (Options)
+        Options->exec();
+}
+void TForm1::execAbout() {
+    if (AboutWindow)
+        AboutWindow->exec();
+}
+void TForm1::execDelHisco() {
+    if (DelHiscoForm)
+        DelHiscoForm->exec();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!centred_ && !event->spontaneous()) {
+        centred_ = true;
+        if (QScreen* s = screen()) {
+            const QRect area = s->availableGeometry();
+            const QSize outer = frameGeometry().size();
+            move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+        }
+    }
+    QMainWindow::showEvent(event);
+}
+
+}  // namespace kerbona::ui

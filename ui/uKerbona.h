@@ -1,0 +1,146 @@
+// The main window "Kerbona": the board, the clock and score panels, the best results, the
+// toolbar, the menus and the three timers around the game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "core/game.h"
+#include "core/random.h"
+#include "core/window.h"
+#include "data/settingsinforce.h"
+#include "ui/squarebutton.h"
+#include "ui/timer.h"
+
+namespace kerbona::ui {
+
+class TForm1 : public QMainWindow, public core::Window {
+    Q_OBJECT
+public:
+    TForm1(data::SettingsInForce& inForce, core::RandomSource& random, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void FormCreate();  // the 100 squares, then the best results from their file
+    void InitAndRun();
+    void setBackgroundPictureVisible(bool visible);  // Image1 of the board
+    core::Game& game() { return game_; }
+
+    // The controls, by the names the game's rules use.
+    QFrame* Panel1;
+    QLabel* Image1;
+    std::array<std::array<SquareButton*, 10>, 10> SquareButtons{};  // [row - 1][col - 1]
+    QFrame* Panel3;
+    QLabel* Image3;
+    QLabel* Label2;  // the clock
+    QLabel* Image4;
+    QLabel* Label4;  // "PAUSE"
+    QFrame* Panel2;
+    QLabel* Image2;
+    QLabel* lblpont;  // the score
+    QLabel* Image5;
+    QLabel* Label1;
+    QLabel* Image6;
+    QLabel* Image7;
+    QLabel* Label3;
+    QFrame* Bevel1;
+    QToolButton* SpeedButton1;  // "&Új játék"
+    QToolButton* SpeedButton4;  // "S&zünet" / "&Folytatás"
+    QToolButton* SpeedButton3;  // "&Beállítások"
+    QToolButton* SpeedButton2;  // "&Kilépés"
+    QTableWidget* HitListGrid;
+    QMenu* PopupMenu1;
+    QAction* Listatrlse1;
+
+    QMenuBar* MainMenu1;
+    QMenu* Jtk1;
+    QAction* jjtk1;
+    QAction* Sznetindts1;
+    QAction* Jtkvge1;
+    QAction* Belltsok1;
+    QMenu* Belltsok2;
+    QAction* ltalnosbelltsok1;
+    QAction* Legjobbaklistjnaktrlse1;
+    QMenu* Sg1;
+    QAction* Tmakrk1;
+    QAction* Nvjegy1;
+
+    GameTimer* Timer1;  // the clock, 1000 ms
+    GameTimer* Timer2;  // the end-of-game check, 100 ms
+    GameTimer* Timer3;  // the blink of the paused clock, 500 ms
+
+    // The command handlers.
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void jjtk1Click();
+    void Sznetindts1Click();
+    void Jtkvge1Click();
+    void Belltsok1Click();
+    void Legjobbaklistjnaktrlse1Click();
+    void Tmakrk1Click();
+    void Nvjegy1Click();
+
+    // The typed-letter shortcuts of the toolbar, in toolbar order.
+    const std::array<QShortcut*, 4>& letterShortcuts() const { return letters_; }
+
+    // core::Window
+    void squareChanged(int row, int col) override;
+    void setScoreText(const std::string& text) override;
+    void setClockText(const std::string& text) override;
+    void setClockVisible(bool visible) override;
+    bool clockVisible() const override;
+    void setPauseLabelVisible(bool visible) override;
+    void setPauseButtonCaption(const std::string& caption) override;
+    void setPauseChecked(bool checked) override;
+    bool pauseChecked() const override;
+    void setTimerEnabled(core::TimerId timer, bool on) override;
+    void PlayWave(const std::string& name) override;
+    const data::SettingsInForce& settings() const override { return inForce_; }
+    std::uint8_t HitRank(std::int32_t score) override;
+    void InsertHit(std::uint8_t place, const std::string& playerName, std::int32_t score,
+                   std::uint8_t mins, std::uint8_t secs) override;
+    void ShowHitList() override;
+    void LoadHitList() override;
+    void setGameOverScore(const std::string& scoreText) override;
+    void execGameOver() override;
+    void fillListInput(int imageIndex, const std::string& rankText,
+                       const std::string& message) override;
+    void execListInput(std::string& playerName) override;
+    void execOptions() override;
+    void execAbout() override;
+    void execDelHisco() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildBoard();
+    void buildPanels();
+    void buildToolbar();
+    void buildHitListGrid();
+    void buildMenus();
+    QToolButton* makeToolButton(const QString& caption, const QString& glyph, int y);
+    void updateLetterShortcut(int index);
+    void onTick(void (core::Game::*handler)());
+
+    data::SettingsInForce& inForce_;
+    core::Game game_;
+    QWidget* client_;
+    std::array<QShortcut*, 4> letters_{};
+    int selectedRow_ = 1;
+    bool centred_ = false;
+};
+
+}  // namespace kerbona::ui
