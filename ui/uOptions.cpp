@@ -148,9 +148,15 @@ void TOptions::refresh(data::Setting setting) {
         case data::Setting::RemoveCount:
             SpinEdit2->setText(fromUtf8(inForce_.removeCountText()));
             break;
-        case data::Setting::StartMode:
-            (inForce_.startMode() == 0 ? RadioPlayer : RadioComputer)->setChecked(true);
+        case data::Setting::StartMode: {
+            QRadioButton* chosen = inForce_.startMode() == 0 ? RadioPlayer : RadioComputer;
+            chosen->setChecked(true);
+            // As in a radio group, Tab enters at the chosen item; the arrows move between them.
+            for (QRadioButton* item : {RadioPlayer, RadioComputer}) {
+                item->setFocusPolicy(item == chosen ? Qt::StrongFocus : Qt::ClickFocus);
+            }
             break;
+        }
         case data::Setting::Hints:
             CheckBox2->setChecked(inForce_.hintsOn());
             break;

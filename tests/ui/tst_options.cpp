@@ -1,0 +1,335 @@
+// The settings dialog through its real controls: the difficulty coupling, the number boxes,
+// the defaults, the keys, the focus, and the settings file through OK.
+#include <QFile>
+#include <QtTest>
+
+#include "data/globals.h"
+#include "data/settingsinforce.h"
+#include "dialogdriver.h"
+#include "ui/uOptions.h"
+
+using kerbona::data::SettingsInForce;
+using kerbona::test::execWith;
+using kerbona::test::typeKey;
+using kerbona::ui::TOptions;
+
+class OptionsDialog : public QObject {
+    Q_OBJECT
+
+private:
+    // Replaces a number box's text as a user would: select all, then type.
+    static void typeInto(QWidget* box, const QString& text) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
+
+    static void showActive(QDialog& dialog) {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    }
+
+private slots:
+    void init() { kerbona::data::Settings = {}; }
+
+    void theTrackBarMovedByTheUserSetsBothBoxes_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("easy end") << 0 << 1 << 10;
+        QTest::newRow("9") << 9 << 1 << 1;
+        QTest::newRow("10") << 10 << 2 << 10;
+        QTest::newRow("23") << 23 << 3 << 7;
+        QTest::newRow("40") << 40 << 5 << 10;
+        QTest::newRow("hard end") << 49 << 5 << 1;
+    }
+    void theTrackBarMovedByTheUserSetsBothBoxes() {
+        QFETCH(int, position);
+        QFETCH(int, fields);
+        QFETCH(int, seconds);
+        SettingsInForce inForce;
+        TOptions options(inForce);
+        showActive(options);
+        options.TrackBar1->setFocus();
+        QTest::keyClick(options.TrackBar1, Qt::Key_End);
+        QTest::keyClick(options.TrackBar1, Qt::Key_Home);
+        // Page keys move by 2, arrows by 1.
+        for (int i = 0; i < position / 2; ++i)
+            QTest::keyClick(options.TrackBar1, Qt::Key_PageUp);
+        if (position % 2)
+            QTest::keyClick(options.TrackBar1, Qt::Key_Right);
+        QCOMPARE(options.TrackBar1->value(), position);
+        QCOMPARE(options.SpinEdit2->text(), QString::number(fields));
+        QCOMPARE(options.SpinEdit1->text(), QString::number(seconds));
+        QCOMPARE(inForce.removeCount(), fields);
+        QCOMPARE(inForce.removeInterval(), seconds);
+    }
+
+    void aTrackBarMoveWithoutFocusNeverPassesThroughAMixedPosition() {
+        SettingsInForce inForce;
+        TOptions options(inForce);
+        options.TrackBar1->setValue(9);  // 1 field every 1 second
+        inForce.setRemoveInterval(1);
+        QCOMPARE(options.TrackBar1->value(), 9);
+        QList<int> positions;
+        connect(options.TrackBar1, &QSlider::valueChanged, [&](int v) { positions << v; });
+        // A mouse on a track bar that has not taken the focus: 9 -> 10 is 2 fields, 10 seconds;
+        // the new fields with the old seconds would have given 19.
+        options.TrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(positions, QList<int>{10});
+        QCOMPARE(inForce.removeCount(), 2);
+        QCOMPARE(inForce.removeInterval(), 10);
+    }
+
+    void theBoxesMoveTheTrackBarUnlessItHasTheFocus() {
+        SettingsInForce inForce;
+        TOptions options(inForce);
+        showActive(options);
+        typeInto(options.SpinEdit2, "3");
+        typeInto(options.SpinEdit1, "7");
+        QCOMPARE(options.TrackBar1->value(), 23);
+        QCOMPARE(inForce.removeCount(), 3);
+        QCOMPARE(inForce.removeInterval(), 7);
+
+        // The program's writes reach the boxes through the settings in force.
+        inForce.setRemoveCount(5);
+        QCOMPARE(options.SpinEdit2->text(), QStringLiteral("5"));
+        QCOMPARE(options.TrackBar1->value(), 43);
+
+        options.TrackBar1->setFocus();
+        QVERIFY(options.TrackBar1->hasFocus());
+        inForce.setRemoveInterval(2);
+        QCOMPARE(options.SpinEdit1->text(), QStringLiteral("2"));
+        QCOMPARE(options.TrackBar1->value(), 43);
+    }
+
+    void theSecondsBoxReadsByTheRulesAndIsFixedUpWhenTheFocusLeaves_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("reads");
+        QTest::addColumn<QString>("textAfterFocusLeaves");
+        QTest::newRow("0") << "0" << 1 << "1";
+        QTest::newRow("12") << "12" << 10 << "10";
+        QTest::newRow("empty") << "" << 1 << "";
+        QTest::newRow("-3") << "-3" << 1 << "1";
+        QTest::newRow("sign alone") << "+" << 1 << "+";
+        QTest::newRow("letters are refused") << "1x2" << 10 << "10";
+        QTest::newRow("in range") << "7" << 7 << "7";
+    }
+    void theSecondsBoxReadsByTheRulesAndIsFixedUpWhenTheFocusLeaves() {
+        QFETCH(QString, typed);
+        QFETCH(int, reads);
+        QFETCH(QString, textAfterFocusLeaves);
+        SettingsInForce inForce;
+        TOptions options(inForce);
+        showActive(options);
+        typeInto(options.SpinEdit1, typed);
+        QCOMPARE(inForce.removeInterval(), reads);
+        QCOMPARE(options.SpinEdit1->value(), reads);
+        options.Edit1->setFocus();
+        QCOMPARE(options.SpinEdit1->text(), textAfterFocusLeaves);
+        QCOMPARE(QString::fromStdString(inForce.removeIntervalText()), textAfterFocusLeaves);
+        QCOMPARE(inForce.removeInterval(), reads);
+    }
+
+    void theArrowKeysStepByOneWithinTheRange_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("up") << "3" << int(Qt::Key_Up) << "4";
+        QTest::newRow("down") << "3" << int(Qt::Key_Down) << "2";
+        QTest::newRow("up at the top") << "10" << int(Qt::Key_Up) << "10";
+        QTest::newRow("down at the bottom") << "1" << int(Qt::Key_Down) << "1";
+        QTest::newRow("down from beyond the top") << "12" << int(Qt::Key_Down) << "9";
+        QTest::newRow("up from empty") << "" << int(Qt::Key_Up) << "2";
+    }
+    void theArrowKeysStepByOneWithinTheRange() {
+        QFETCH(QString, start);
+        QFETCH(int, key);
+        QFETCH(QString, after);
+        SettingsInForce inForce;
+        TOptions options(inForce);
+        showActive(options);
+        typeInto(options.SpinEdit1, start);
+        QTest::keyClick(options.SpinEdit1, Qt::Key(key));
+        QCOMPARE(options.SpinEdit1->text(), after);
+    }
+
+    void theDefaultsButtonRestoresEverySettingAndTheBackground() {
+        SettingsInForce inForce;
+        QList<bool> background;
+        inForce.onBackgroundChange = [&](bool on) { background << on; };
+        TOptions options(inForce);
+        showActive(options);
+        QTest::mouseClick(options.BgEnabled, Qt::LeftButton);  // the picture goes at once
+        QCOMPARE(background, QList<bool>{false});
+        inForce.setRemoveCount(4);
+        inForce.setRemoveInterval(3);
+        options.CheckBox2->setChecked(false);
+        options.CheckBox3->setChecked(false);
+        options.RadioPlayer->setChecked(true);
+        options.Edit1->setText("Zoltán");
+        QCOMPARE(inForce.startMode(), 0);
+        QCOMPARE(inForce.defaultName(), std::string("Zolt\xC3\xA1n"));
+
+        QTest::mouseClick(options.btnDefault, Qt::LeftButton);
+        QCOMPARE(options.TrackBar1->value(), 0);
+        QCOMPARE(options.SpinEdit2->text(), QStringLiteral("1"));
+        QCOMPARE(options.SpinEdit1->text(), QStringLiteral("10"));
+        QVERIFY(options.CheckBox2->isChecked());
+        QVERIFY(options.CheckBox3->isChecked());
+        QVERIFY(options.RadioComputer->isChecked());
+        QCOMPARE(options.Edit1->text(), QStringLiteral("Vendég"));
+        QVERIFY(options.BgEnabled->isChecked());
+        QCOMPARE(background, (QList<bool>{false, true}));
+        QVERIFY(inForce.hintsOn() && inForce.soundOn() && inForce.backgroundOn());
+        QCOMPARE(inForce.startMode(), 1);
+        QCOMPARE(inForce.defaultName(), std::string("Vend\xC3\xA9g"));
+    }
+
+    void showingTheDialogPutsTheTrackBarOnTheBoxes() {
+        kerbona::test::WorkingDirectory cwd;
+        SettingsInForce inForce;
+        TOptions options(inForce);
+        inForce.setRemoveCount(2);
+        inForce.setRemoveInterval(4);
+        options.TrackBar1->setValue(40);
+        execWith(options, [&] { QCOMPARE(options.TrackBar1->value(), 16); });
+    }
+
+    void escapeDoesNothingAndEnterSavesAndCloses() {
+        kerbona::test::WorkingDirectory cwd;
+        SettingsInForce inForce;
+        TOptions options(inForce);
+        bool openAfterEscape = false;
+        const int result = execWith(options, [&] {
+            QCOMPARE(QApplication::focusWidget(), options.BitBtn1);
+            typeKey(Qt::Key_Escape);
+            openAfterEscape = options.isVisible();
+            typeInto(options.SpinEdit2, "2");
+            typeKey(Qt::Key_Return);  // from a number box, Enter is OK
+        });
+        QVERIFY(openAfterEscape);
+        QCOMPARE(result, int(QDialog::Accepted));
+        QFile file(cwd.file("KERBONA.SET"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.size(), 27);
+        QCOMPARE(int(bytes[0]), 10);
+        QCOMPARE(int(bytes[1]), 2);
+    }
+
+    void enterOnTheDefaultsButtonPressesItAndKeepsTheDialogOpen() {
+        kerbona::test::WorkingDirectory cwd;
+        SettingsInForce inForce;
+        inForce.setRemoveCount(4);
+        TOptions options(inForce);
+        bool leftOpen = false;
+        execWith(
+            options,
+            [&] {
+                options.btnDefault->setFocus();
+                typeKey(Qt::Key_Return);
+            },
+            &leftOpen);
+        QVERIFY(leftOpen);
+        QCOMPARE(inForce.removeCount(), 1);
+        QVERIFY(!QFile::exists(cwd.file("KERBONA.SET")));
+    }
+
+    void tabWalksTheControlsInOrderAndTheFocusIsKeptBetweenOpenings() {
+        kerbona::test::WorkingDirectory cwd;
+        SettingsInForce inForce;
+        TOptions options(inForce);
+        QList<QWidget*> walk;
+        execWith(options, [&] {
+            walk << QApplication::focusWidget();
+            for (int i = 0; i < 10; ++i) {
+                typeKey(Qt::Key_Tab);
+                walk << QApplication::focusWidget();
+            }
+            // Leave the focus on the seconds box for the next opening.
+            while (QApplication::focusWidget() != options.SpinEdit1)
+                typeKey(Qt::Key_Tab);
+            QTest::mouseClick(options.BitBtn1, Qt::LeftButton);
+        });
+        const QList<QWidget*> expected = {
+            options.BitBtn1,   options.SpinEdit2,  options.SpinEdit1,     options.TrackBar1,
+            options.CheckBox2, options.Edit1,      options.RadioComputer, options.CheckBox3,
+            options.BgEnabled, options.btnDefault, options.BitBtn1};
+        QCOMPARE(walk, expected);
+        // The mouse click moved the focus to OK; the next opening finds it there again.
+        QWidget* second = nullptr;
+        execWith(options, [&] { second = QApplication::focusWidget(); });
+        QCOMPARE(second, options.BitBtn1);
+        execWith(options, [&] {
+            options.SpinEdit1->setFocus();
+            typeKey(Qt::Key_Return);
+        });
+        execWith(options, [&] { second = QApplication::focusWidget(); });
+        QCOMPARE(second, static_cast<QWidget*>(options.SpinEdit1));
+    }
+
+    void formCreateLoadsTheFileIntoTheControls() {
+        kerbona::test::WorkingDirectory cwd;
+        QFile file(cwd.file("KERBONA.SET"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // 200 seconds, 9 fields, start mode 7, sound 0, hints 2, background 0, "Ábel".
+        QByteArray bytes(
+            "\xC8\x09\x07\x00\x02\x00\x04\xC1"
+            "bel",
+            11);
+        bytes.append(QByteArray(16, '\x55'));
+        file.write(bytes);
+        file.close();
+        SettingsInForce inForce;
+        QList<bool> background;
+        inForce.onBackgroundChange = [&](bool on) { background << on; };
+        TOptions options(inForce);
+        options.FormCreate();
+        QCOMPARE(options.SpinEdit1->text(), QStringLiteral("10"));
+        QCOMPARE(options.SpinEdit2->text(), QStringLiteral("5"));
+        QVERIFY(options.RadioComputer->isChecked());
+        QVERIFY(!options.CheckBox3->isChecked());
+        QVERIFY(options.CheckBox2->isChecked());
+        QVERIFY(!options.BgEnabled->isChecked());
+        QCOMPARE(options.Edit1->text(), QStringLiteral("Ábel"));
+        QCOMPARE(background, QList<bool>{false});
+        QCOMPARE(options.TrackBar1->value(), 40);
+
+        // OK writes the controls back over the first 27 bytes.
+        options.RadioPlayer->setChecked(true);
+        options.CheckBox3->setChecked(true);
+        execWith(options, [&] { QTest::mouseClick(options.BitBtn1, Qt::LeftButton); });
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QCOMPARE(saved.size(), 27);
+        QCOMPARE(saved.left(7), QByteArray("\x0A\x05\x00\x01\x01\x00\x04", 7));
+        QCOMPARE(saved.mid(7, 4), QByteArray("\xC1"
+                                             "bel"));
+        QCOMPARE(saved.mid(11), QByteArray(16, '\x55'));
+    }
+
+    void okClosesWithTheFixedMessageWhenTheSettingsCannotBeSaved() {
+        kerbona::test::WorkingDirectory cwd;
+        // A directory in the file's place can be neither opened nor created, also for root.
+        QVERIFY(QDir(cwd.path()).mkdir("KERBONA.SET"));
+        SettingsInForce inForce;
+        TOptions options(inForce);
+        kerbona::test::MessageBoxCatcher box;
+        const int result = execWith(options, [&] {
+            box.arm();
+            QTest::mouseClick(options.BitBtn1, Qt::LeftButton);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(box.seen, 1);
+        QCOMPARE(box.title, QStringLiteral("Kerbona"));
+        QCOMPARE(
+            box.text,
+            QStringLiteral("A beállításokat nem lehet menteni. Valószínűleg írásvédett a lemez."));
+        QVERIFY(QFileInfo(cwd.file("KERBONA.SET")).isDir());
+    }
+};
+
+QTEST_MAIN(OptionsDialog)
+#include "tst_options.moc"
