@@ -146,6 +146,14 @@ void TForm1::buildBoard() {
     // The plain panel face that a hidden square shows when the background picture is off.
     Panel1->setAutoFillBackground(true);
     Panel1->setBackgroundRole(QPalette::Button);
+    // The squares keep the classic silver face, on which the white hint numbers stand out.
+    QPalette board = Panel1->palette();
+    board.setColor(QPalette::Button, QColor(0xC0, 0xC0, 0xC0));
+    board.setColor(QPalette::Light, Qt::white);
+    board.setColor(QPalette::Midlight, QColor(0xDF, 0xDF, 0xDF));
+    board.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+    board.setColor(QPalette::ButtonText, Qt::black);
+    Panel1->setPalette(board);
     Image1 = makePictureLabel(Panel1, QStringLiteral("board"), {400, 400}, {0, 1, 400, 399}, false);
 }
 

@@ -1,0 +1,66 @@
+// The game's entry point: a display check, one copy at a time, the windows, the event loop.
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QIcon>
+
+#include "app/singleinstance.h"
+#include "app/startup.h"
+#include "core/random.h"
+#include "data/hitlist.h"
+#include "data/settingsfile.h"
+#include "data/settingsinforce.h"
+#include "ui/globals.h"
+#include "ui/uKerbona.h"
+
+namespace {
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Qt aborts without a display; say what to do instead.
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
+        std::fputs(
+            "kerbona: the game needs a graphical display (DISPLAY and WAYLAND_DISPLAY are not "
+            "set); without one, run it as: xvfb-run kerbona\n",
+            stderr);
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    // The name, not the display name: Qt would append a display name to every dialog's caption.
+    QApplication::setApplicationName(QStringLiteral("Kerbona"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/knight.svg")));
+
+    kerbona::app::SingleInstance instance;
+    if (!instance.acquire()) {
+        instance.askFirstToRaise(3000);
+        return 0;
+    }
+
+    // Only now is no other copy writing the data files.
+    for (const char* file : {kerbona::data::kHitListFileName, kerbona::data::kSettingsFileName}) {
+        try {
+            kerbona::data::RemoveRewriteLeftovers(file);
+        } catch (...) {  // a leftover that stays does no harm
+        }
+    }
+
+    kerbona::data::SettingsInForce inForce;
+    kerbona::core::SystemRandom random;
+    kerbona::app::Windows windows(inForce, random);
+    if (windows.endProgram() || !kerbona::ui::Form1)
+        return 0;
+
+    QObject::connect(&instance, &kerbona::app::SingleInstance::raiseRequested,
+                     [] { kerbona::app::raiseWithoutRestoring(kerbona::ui::Form1); });
+    kerbona::ui::Form1->show();
+    app.exec();
+    return 0;  // nothing is saved at exit
+}
