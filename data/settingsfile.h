@@ -13,13 +13,14 @@ inline constexpr const char* kSettingsFileName = "KERBONA.SET";
 enum class SaveResult { Saved, CannotSave };  // CannotSave: the caller shows the fixed message
 
 enum class LoadResult {
-    NotOpened,     // no file, or not writable: the built-in values stay, nothing written
-    Loaded,        // one whole record: the caller also sets the board picture to backgroundOn()
-    SavedDefaults, // no whole record, or two or more: the values in force were saved
+    NotOpened,      // no file, or not writable: the built-in values stay, nothing written
+    Loaded,         // one whole record: the caller also sets the board picture to backgroundOn()
+    SavedDefaults,  // no whole record, or two or more: the values in force were saved
     CannotSaveDefaults,
 };
 
-// Both raise IoError for an I/O failure after the file was opened; the file is closed on every path.
+// Both raise IoError for an I/O failure after the file was opened; the file is closed on every
+// path.
 LoadResult LoadSettings(const std::filesystem::path& file, TSettingsRec& Settings,
                         SettingsInForce& inForce);
 SaveResult SaveSettings(const std::filesystem::path& file, TSettingsRec& Settings,

@@ -1,0 +1,441 @@
+// The best-results list: the default list, ranks, insertion, the table rows and the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "data/hitlist.h"
+#include "support.h"
+
+namespace kerbona::data {
+namespace {
+
+using test::Bytes;
+using test::concat;
+using test::readBytes;
+using test::repeat;
+using test::writeBytes;
+
+Bytes imageOf(const THitList& list) {
+    Bytes all;
+    for (const THitRec& rec : list) {
+        auto b = encode(rec);
+        all.insert(all.end(), b.begin(), b.end());
+    }
+    return all;
+}
+
+THitList listOf(std::initializer_list<int> scores) {
+    THitList list{};
+    std::size_t i = 0;
+    for (int s : scores)
+        list[i++].Score = static_cast<std::uint16_t>(s);
+    return list;
+}
+
+THitList withName(THitList list, const char* name) {
+    for (THitRec& rec : list)
+        writeName(rec.Name, name);
+    return list;
+}
+
+class HitListFile : public test::DataDirTest {
+protected:
+    std::filesystem::path file() const { return path(kHitListFileName); }
+};
+
+TEST(HitList, TheDefaultListHasItsExactBytes) {
+    Bytes image = imageOf(DefaultHitList());
+    ASSERT_EQ(image.size(), 280u);
+    const Bytes first = concat({{0x05, 0x2D, 0x20, 0x2D, 0x20, 0x2D},
+                                repeat(0, 15),
+                                {0x01, 0x0A, 0x00, 0x00},
+                                {0},
+                                {0xE8, 0x03}});
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 28), first);
+    EXPECT_EQ(Bytes(image.end() - 28, image.end() - 2), Bytes(first.begin(), first.end() - 2));
+    EXPECT_EQ(Bytes(image.end() - 2, image.end()), (Bytes{0x64, 0x00}));
+    for (std::size_t place = 1; place <= 10; ++place) {
+        EXPECT_EQ(DefaultHitList()[place - 1].Score, 1100 - 100 * place);
+    }
+}
+
+TEST(HitList, RanksAgainstTheDefaultList) {
+    const THitList list = DefaultHitList();
+    const std::pair<std::int32_t, int> cases[] = {{1001, 1}, {1000, 2},  {901, 2},
+                                                  {900, 3},  {101, 10},  {100, 11},
+                                                  {0, 11},   {70000, 1}, {-5, 11}};
+    for (auto [score, rank] : cases)
+        EXPECT_EQ(HitRank(list, score), rank) << score;
+}
+
+TEST(HitList, ScoresInTheListCompareAsUnsigned) {
+    const THitList list = listOf({65535, 40000, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(HitRank(list, 65535), 2);
+    EXPECT_EQ(HitRank(list, 39999), 3);
+    EXPECT_EQ(HitRank(list, 65536), 1);
+    EXPECT_EQ(HitRank(list, 0), 11);
+}
+
+TEST(HitList, AnEqualScoreStandsBelowTheOlderResult) {
+    THitList list = DefaultHitList();
+    ASSERT_EQ(HitRank(list, 950), 2);
+    InsertHit(list, 2, "Els\xC5\x91", 1, 10, 0, 0, 950);
+    ASSERT_EQ(HitRank(list, 950), 3);
+    InsertHit(list, 3, "M\xC3\xA1sodik", 1, 10, 0, 0, 950);
+    EXPECT_EQ(readName(list[1].Name), "Els\xC5\x91");
+    EXPECT_EQ(readName(list[2].Name), "M\xC3\xA1sodik");
+}
+
+TEST(HitList, InsertingMovesTheLowerPlacesDownAndDropsTheTenth) {
+    const THitList base = listOf({100, 90, 80, 70, 60, 50, 40, 30, 20, 10});
+    THitList top = base;
+    InsertHit(top, 1, "Top", 3, 7, 4, 5, 150);
+    EXPECT_EQ(top[0].Score, 150);
+    for (std::size_t i = 1; i < 10; ++i)
+        EXPECT_EQ(top[i].Score, base[i - 1].Score) << i;
+
+    THitList last = base;
+    InsertHit(last, 10, "Last", 3, 7, 4, 5, 15);
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(last[i].Score, base[i].Score) << i;
+    EXPECT_EQ(last[9].Score, 15);
+
+    THitList middle = base;
+    InsertHit(middle, 5, "Mid", 3, 7, 4, 5, 65);
+    EXPECT_EQ(middle[3].Score, 70);
+    EXPECT_EQ(middle[4].Score, 65);
+    EXPECT_EQ(middle[5].Score, 60);
+    EXPECT_EQ(middle[9].Score, 20);
+}
+
+TEST(HitList, ANewResultStoresItsFieldsAndZeroFilledSpareBytes) {
+    struct Case {
+        const char* name;
+        std::int32_t score;
+        std::string storedName;
+        std::uint16_t storedScore;
+    };
+    const Case cases[] = {
+        {"Kiss \xC3\x96"
+         "d\xC3\xB6n",
+         1234,
+         "Kiss \xC3\x96"
+         "d\xC3\xB6n",
+         1234},
+        {"", 5, "", 5},
+        {"abcdefghijklmnopqrstuvwxyz", 70000, "abcdefghijklmnopqrst", 70000 - 65536},
+        {"\xC5\xB0z\xC5\x91 \xE2\x98\x83", 65535, "\xC5\xB0z\xC5\x91 ?", 65535},  // snowman: "?"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        THitList list = DefaultHitList();
+        InsertHit(list, 1, c.name, 261, 10, 100, 59, c.score);
+        const THitRec& rec = list[0];
+        EXPECT_EQ(readName(rec.Name), c.storedName);
+        EXPECT_EQ(rec.Score, c.storedScore);
+        EXPECT_EQ(rec.RemoveCount, 5);  // low 8 bits of 261
+        EXPECT_EQ(rec.RemoveInterval, 10);
+        EXPECT_EQ(rec.Mins, 100);
+        EXPECT_EQ(rec.Secs, 59);
+        EXPECT_EQ(rec.Reserved, 0);
+        for (std::size_t k = 1 + rec.Name[0]; k < kNameFieldSize; ++k)
+            EXPECT_EQ(rec.Name[k], 0);
+    }
+}
+
+TEST(HitList, TheTableShowsHeadingsPlacesNamesScoresModesAndTimes) {
+    THitList list = DefaultHitList();
+    InsertHit(list, 1, "\xC5\x90rs", 2, 7, 100, 5, 65000);
+    InsertHit(list, 2, "Kata", 1, 10, 3, 7, 1100);
+    HitListTable t = HitListRows(list);
+    EXPECT_EQ(t[0], (std::array<std::string, 5>{"", "N\xC3\xA9v", "Pont",
+                                                "M\xC3\xB3"
+                                                "d",
+                                                "Id\xC5\x91"}));
+    EXPECT_EQ(t[1], (std::array<std::string, 5>{"1", "\xC5\x90rs", "65000", "2 / 7", "100:05"}));
+    EXPECT_EQ(t[2], (std::array<std::string, 5>{"2", "Kata", "1100", "1 / 10", "03:07"}));
+    EXPECT_EQ(t[3], (std::array<std::string, 5>{"3", "- - -", "1000", "1 / 10", "00:00"}));
+    EXPECT_EQ(t[10], (std::array<std::string, 5>{"10", "- - -", "300", "1 / 10", "00:00"}));
+}
+
+TEST_F(HitListFile, AMissingFileIsCreatedWithTheDefaultList) {
+    THitList list{};
+    LoadHitList(file(), list);
+    EXPECT_EQ(imageOf(list), imageOf(DefaultHitList()));
+    EXPECT_EQ(readBytes(file()), imageOf(DefaultHitList()));
+    EXPECT_EQ(test::otherEntries(dir(), {kHitListFileName}), std::vector<std::string>{});
+}
+
+TEST_F(HitListFile, ALoadReadsTenRecordsAndARewriteKeepsTheirSpareBytes) {
+    // Spare bytes full of junk, a longer file, and a damaged length byte.
+    Bytes image;
+    for (int i = 0; i < 10; ++i) {
+        Bytes rec = concat({{3, 'A', 'b', 'c'},
+                            repeat(static_cast<std::uint8_t>(0xA0 + i), 17),
+                            {2, 5, 1, 2, 0x77},
+                            {static_cast<std::uint8_t>(200 - i), 0}});
+        image.insert(image.end(), rec.begin(), rec.end());
+    }
+    image[28 * 4] = 200;
+    writeBytes(file(), concat({image, {1, 2, 3, 4, 5}}));
+
+    THitList list{};
+    LoadHitList(file(), list);
+    EXPECT_EQ(list[9].Score, 191);
+    std::string damaged = "Abc";
+    for (int k = 0; k < 17; ++k)
+        damaged += "\xC2\xA4";  // 0xA4 is the currency sign
+    EXPECT_EQ(readName(list[4].Name), damaged);
+    EXPECT_EQ(readName(list[5].Name), "Abc");
+    WriteHitList(file(), list);
+    EXPECT_EQ(readBytes(file()), image);  // cut to 280 bytes, every spare byte as read
+}
+
+TEST_F(HitListFile, AShortFileKeepsThePlacesReadAndReportsReadingBeyondTheEnd) {
+    const THitList stored =
+        withName(listOf({900, 800, 700, 600, 500, 400, 300, 200, 100, 50}), "S");
+    Bytes image = imageOf(stored);
+    for (std::size_t size : {0, 27, 28, 100, 279}) {
+        SCOPED_TRACE(size);
+        writeBytes(file(), Bytes(image.begin(), image.begin() + static_cast<long>(size)));
+        THitList list = listOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        EXPECT_EQ(test::outcome([&] { LoadHitList(file(), list); }),
+                  "IoError: Read beyond end of file");
+        const std::size_t whole = size / 28;
+        for (std::size_t i = 0; i < 10; ++i) {
+            EXPECT_EQ(list[i].Score, i < whole ? stored[i].Score : i + 1) << i;
+        }
+        EXPECT_EQ(readBytes(file()).size(), size);
+    }
+}
+
+TEST_F(HitListFile, ARewriteKeepsTheFilesPermissionsAndLeavesNothingBeside) {
+    WriteHitList(file(), DefaultHitList());
+    ::chmod(file().c_str(), 0604);
+    THitList list = DefaultHitList();
+    InsertHit(list, 1, "Neu", 1, 1, 1, 1, 2000);
+    WriteHitList(file(), list);
+    EXPECT_EQ(readBytes(file()), imageOf(list));
+    struct stat st {};
+    ::stat(file().c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(test::otherEntries(dir(), {kHitListFileName}), std::vector<std::string>{});
+}
+
+TEST_F(HitListFile, ALinkedFileIsRewrittenThroughTheLink) {
+    const auto real = path("real.dat");
+    writeBytes(real, imageOf(DefaultHitList()));
+    std::filesystem::create_symlink(real, file());
+    THitList list = DefaultHitList();
+    InsertHit(list, 3, "Link", 1, 1, 1, 1, 850);
+    WriteHitList(file(), list);
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+    EXPECT_EQ(readBytes(real), imageOf(list));
+}
+
+TEST_F(HitListFile, AReadOnlyFileIsNeverReadNorChanged) {
+    const Bytes stored = imageOf(withName(listOf({5, 4, 3, 2, 1, 1, 1, 1, 1, 1}), "RO"));
+    writeBytes(file(), stored);
+    ::chmod(file().c_str(), 0444);
+    test::chownToNobody(dir());
+    std::string report = test::asNobody([&] {
+        THitList list{};
+        std::string load = test::outcome([&] { LoadHitList(file(), list); });
+        std::string same = imageOf(list) == imageOf(DefaultHitList()) ? "default" : "other";
+        InsertHit(list, 1, "X", 1, 1, 1, 1, 3000);
+        std::string write = test::outcome([&] { WriteHitList(file(), list); });
+        return load + ", " + same + ", " + write;
+    });
+    EXPECT_EQ(report, "ok, default, ok");
+    EXPECT_EQ(readBytes(file()), stored);
+    EXPECT_EQ(test::otherEntries(dir(), {kHitListFileName}), std::vector<std::string>{});
+}
+
+TEST_F(HitListFile, AnUnwritableDirectoryIsHandledSilently) {
+    // With the file writable the rewrite goes in place, cutting a long file to 280 bytes;
+    // without it the default list stays in memory only.
+    const auto withFile = path("with"), without = path("without");
+    std::filesystem::create_directory(withFile);
+    std::filesystem::create_directory(without);
+    writeBytes(withFile / kHitListFileName, concat({imageOf(DefaultHitList()), Bytes(40, 0x55)}));
+    test::chownToNobody(withFile / kHitListFileName);
+    ::chmod(dir().c_str(), 0755);
+    THitList next = DefaultHitList();
+    InsertHit(next, 1, "Dir", 1, 1, 1, 1, 1500);
+    std::string report = test::asNobody([&] {
+        THitList list{};
+        std::string a = test::outcome([&] { LoadHitList(without / kHitListFileName, list); });
+        std::string b = imageOf(list) == imageOf(DefaultHitList()) ? "default" : "other";
+        std::string c = test::outcome([&] { WriteHitList(without / kHitListFileName, list); });
+        std::string d = test::outcome([&] { WriteHitList(withFile / kHitListFileName, next); });
+        return a + ", " + b + ", " + c + ", " + d;
+    });
+    EXPECT_EQ(report, "ok, default, ok, ok");
+    EXPECT_FALSE(std::filesystem::exists(without / kHitListFileName));
+    EXPECT_EQ(readBytes(withFile / kHitListFileName), imageOf(next));
+    EXPECT_EQ(test::otherEntries(withFile, {kHitListFileName}), std::vector<std::string>{});
+}
+
+TEST_F(HitListFile, AFullDiskStillRewritesAnExistingListAndReportsAMissingOne) {
+    THitList next = DefaultHitList();
+    InsertHit(next, 1, "Tele", 1, 1, 1, 1, 4000);
+    std::string report = test::onFullDisk(
+        dir(), [&](const std::filesystem::path&) { WriteHitList(file(), DefaultHitList()); },
+        [&] {
+            std::string existing = test::outcome([&] { WriteHitList(file(), next); });
+            std::string rewritten = readBytes(file()) == imageOf(next) ? "new list" : "old list";
+            std::filesystem::remove(file());
+            test::fillUp(dir());  // the removed file's blocks are free again
+            std::string missing = test::outcome([&] { WriteHitList(file(), next); });
+            return existing + ", " + rewritten + ", " + missing + ", " +
+                   std::to_string(test::otherEntries(dir(), {"filler", "filler2"}).size()) +
+                   " left";
+        });
+    if (report.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << report;
+    EXPECT_EQ(report, "ok, new list, IoError: No space left on device, 0 left");
+}
+
+TEST_F(HitListFile, InjectedFaultsFallBackInPlaceOrRaiseWithTheOldListIntact) {
+    const Bytes old = imageOf(DefaultHitList());
+    THitList next = DefaultHitList();
+    InsertHit(next, 1, "Inj", 1, 1, 1, 1, 5000);
+    struct Case {
+        const char* name;
+        void (*inject)(FileOps&);
+        const char* outcome;
+        bool written;  // the new list reached the file (a failed sync is still reported)
+    };
+    const Case cases[] = {
+        {"no temporary file",
+         [](FileOps& o) {
+             o.mkstemp = [](char*) {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         },
+         "ok", true},
+        {"temporary file full",
+         [](FileOps& o) {
+             o.pwrite = [](int fd, const void* b, size_t n, off_t at) -> ssize_t {
+                 if (test::isTempFd(fd))
+                     return errno = ENOSPC, -1;
+                 return ::pwrite(fd, b, n, at);
+             };
+         },
+         "ok", true},
+        {"rename refused",
+         [](FileOps& o) {
+             o.rename = [](const char*, const char*) {
+                 errno = EXDEV;
+                 return -1;
+             };
+         },
+         "ok", true},
+        {"every write fails",
+         [](FileOps& o) {
+             o.pwrite = [](int, const void*, size_t, off_t) -> ssize_t {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "IoError: Input/output error", false},
+        {"sync fails",
+         [](FileOps& o) {
+             o.fdatasync = [](int) {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "IoError: Input/output error", true},
+        {"truncate fails",
+         [](FileOps& o) {
+             o.mkstemp = [](char*) {
+                 errno = EACCES;
+                 return -1;
+             };
+             o.ftruncate = [](int, off_t) {
+                 errno = EPERM;
+                 return -1;
+             };
+         },
+         "IoError: Operation not permitted", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file(), old);
+        {
+            test::InjectedFaults faults;
+            c.inject(faults.ops());
+            EXPECT_EQ(test::outcome([&] { WriteHitList(file(), next); }), c.outcome);
+        }
+        Bytes after = readBytes(file());
+        EXPECT_EQ(after, c.written ? imageOf(next) : old);
+        EXPECT_EQ(test::otherEntries(dir(), {kHitListFileName}), std::vector<std::string>{});
+    }
+}
+
+TEST_F(HitListFile, AReadErrorCarriesTheSystemsText) {
+    writeBytes(file(), imageOf(DefaultHitList()));
+    test::InjectedFaults faults;
+    faults.ops().read = [](int, void*, size_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    THitList list{};
+    EXPECT_EQ(test::outcome([&] { LoadHitList(file(), list); }), "IoError: Input/output error");
+}
+
+TEST_F(HitListFile, AListThatVanishedBetweenLoadAndRewriteIsCreatedAgain) {
+    THitList list{};
+    LoadHitList(file(), list);
+    InsertHit(list, 2, "Vissza", 1, 1, 1, 1, 950);
+    std::filesystem::remove(file());
+    WriteHitList(file(), list);
+    EXPECT_EQ(readBytes(file()), imageOf(list));
+}
+
+TEST_F(HitListFile, DeletingReportsAMissingFileAndTheReloadGivesTheDefaultList) {
+    WriteHitList(file(), withName(listOf({7, 6, 5, 4, 3, 2, 1, 1, 1, 1}), "D"));
+    EXPECT_EQ(test::outcome([&] { DeleteHitList(file()); }), "ok");
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_EQ(test::outcome([&] { DeleteHitList(file()); }), "IoError: No such file or directory");
+    THitList list{};
+    LoadHitList(file(), list);
+    EXPECT_EQ(imageOf(list), imageOf(DefaultHitList()));
+}
+
+TEST_F(HitListFile, DeletingInAReadOnlyDirectoryReportsTheRefusal) {
+    WriteHitList(file(), DefaultHitList());
+    ::chmod(dir().c_str(), 0755);
+    std::string report =
+        test::asNobody([&] { return test::outcome([&] { DeleteHitList(file()); }); });
+    EXPECT_EQ(report, "IoError: Permission denied");
+    EXPECT_TRUE(std::filesystem::exists(file()));
+}
+
+TEST_F(HitListFile, LeftoversOfAnInterruptedRewriteAreRemovedAndNothingElse) {
+    WriteHitList(file(), DefaultHitList());
+    for (const char* name : {"HISCORE.DAT.a1B2c3", "HISCORE.DAT.zzzzzz"})
+        writeBytes(path(name), Bytes(280, 1));
+    // Not ours: other names, a directory, a symbolic link.
+    for (const char* name :
+         {"HISCORE.DAT.bak", "HISCORE.DAT.a1B2c3d", "HISCORE.DATXa1B2c3", "KERBONA.SET.a1B2c3"}) {
+        writeBytes(path(name), Bytes(3, 1));
+    }
+    std::filesystem::create_directory(path("HISCORE.DAT.dir123"));
+    std::filesystem::create_symlink(file(), path("HISCORE.DAT.lnk123"));
+
+    RemoveRewriteLeftovers(file());
+
+    auto left = test::otherEntries(dir(), {});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"HISCORE.DAT", "HISCORE.DAT.a1B2c3d", "HISCORE.DAT.bak",
+                                        "HISCORE.DAT.dir123", "HISCORE.DAT.lnk123",
+                                        "HISCORE.DATXa1B2c3", "KERBONA.SET.a1B2c3"}));
+}
+
+}  // namespace
+}  // namespace kerbona::data

@@ -1,0 +1,317 @@
+// "KERBONA.SET": loads of every size, the value rules, saves, and the faults that really happen.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "data/settingsfile.h"
+#include "support.h"
+
+namespace kerbona::data {
+namespace {
+
+using test::Bytes;
+using test::concat;
+using test::readBytes;
+using test::repeat;
+using test::writeBytes;
+
+// The built-in values saved into a fresh record.
+const Bytes kBuiltIn =
+    concat({{0x0A, 0x01, 0x01, 0x01, 0x01, 0x01, 0x06, 0x56, 0x65, 0x6E, 0x64, 0xE9, 0x67},
+            repeat(0, 14)});
+
+Bytes recordBytes(std::uint8_t interval, std::uint8_t count, std::uint8_t start, std::uint8_t sound,
+                  std::uint8_t hints, std::uint8_t background, const Bytes& name) {
+    Bytes b{interval, count, start, sound, hints, background};
+    b.insert(b.end(), name.begin(), name.end());
+    b.resize(27, 0);
+    return b;
+}
+
+class SettingsFile : public test::DataDirTest {
+protected:
+    std::filesystem::path file() const { return path(kSettingsFileName); }
+    TSettingsRec settings{};
+    SettingsInForce inForce;
+};
+
+TEST_F(SettingsFile, TheBuiltInValuesSavedIntoAFreshRecordGiveTheKnownBytes) {
+    EXPECT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
+    EXPECT_EQ(readBytes(file()), kBuiltIn);
+    auto held = encode(settings);
+    EXPECT_EQ(Bytes(held.begin(), held.end()), kBuiltIn);
+    EXPECT_EQ(test::otherEntries(dir(), {kSettingsFileName}), std::vector<std::string>{});
+}
+
+TEST_F(SettingsFile, NoFileLeavesTheBuiltInValuesAndCreatesNothing) {
+    EXPECT_EQ(LoadSettings(file(), settings, inForce), LoadResult::NotOpened);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_EQ(inForce.removeInterval(), 10);
+    EXPECT_EQ(inForce.defaultName(), "Vend\xC3\xA9g");
+}
+
+TEST_F(SettingsFile, LoadsExactlyOneWholeRecordAndOtherwiseSavesTheValuesInForce) {
+    const Bytes stored = recordBytes(3, 2, 0, 0, 1, 1, {3, 'E', 'v', 'a'});
+    const Bytes tail = {0xDE, 0xAD, 0xBE, 0xEF};
+    struct Case {
+        std::size_t size;
+        LoadResult result;
+    };
+    for (Case c : {Case{0, LoadResult::SavedDefaults}, Case{1, LoadResult::SavedDefaults},
+                   Case{26, LoadResult::SavedDefaults}, Case{27, LoadResult::Loaded},
+                   Case{28, LoadResult::Loaded}, Case{53, LoadResult::Loaded},
+                   Case{54, LoadResult::SavedDefaults}, Case{81, LoadResult::SavedDefaults},
+                   Case{100, LoadResult::SavedDefaults}}) {
+        SCOPED_TRACE(c.size);
+        Bytes content = stored;
+        while (content.size() < c.size)
+            content.push_back(tail[content.size() % tail.size()]);
+        content.resize(c.size);
+        writeBytes(file(), content);
+        TSettingsRec rec{};
+        SettingsInForce values;
+
+        EXPECT_EQ(LoadSettings(file(), rec, values), c.result);
+
+        Bytes after = readBytes(file());
+        if (c.result == LoadResult::Loaded) {
+            EXPECT_EQ(after, content);
+            EXPECT_EQ(values.removeInterval(), 3);
+            EXPECT_EQ(values.removeCount(), 2);
+            EXPECT_EQ(values.defaultName(), "Eva");
+            EXPECT_FALSE(values.soundOn());
+        } else {
+            // The built-in values over the first 27 bytes; a longer file keeps the rest.
+            ASSERT_EQ(after.size(), std::max<std::size_t>(27, c.size));
+            EXPECT_EQ(Bytes(after.begin(), after.begin() + 27), kBuiltIn);
+            if (c.size > 27) {
+                EXPECT_EQ(Bytes(after.begin() + 27, after.end()),
+                          Bytes(content.begin() + 27, content.end()));
+            }
+            EXPECT_EQ(values.removeInterval(), 10);
+        }
+    }
+}
+
+TEST_F(SettingsFile, StoredValuesPassThroughTheValueRules) {
+    struct Case {
+        Bytes record;
+        int interval, count, start;
+        bool sound, hints, background;
+    };
+    const Case cases[] = {
+        {recordBytes(0, 0, 0, 0, 0, 0, {0}), 1, 1, 0, false, false, false},
+        {recordBytes(200, 9, 7, 2, 2, 2, {0}), 10, 5, 1, true, true, true},
+        {recordBytes(9, 5, 1, 1, 0, 255, {0}), 9, 5, 1, true, false, true},
+    };
+    for (const Case& c : cases) {
+        writeBytes(file(), c.record);
+        TSettingsRec rec{};
+        SettingsInForce values;
+        std::vector<bool> backgroundCalls;
+        values.onBackgroundChange = [&](bool on) { backgroundCalls.push_back(on); };
+
+        ASSERT_EQ(LoadSettings(file(), rec, values), LoadResult::Loaded);
+
+        EXPECT_EQ(values.removeInterval(), c.interval);
+        EXPECT_EQ(values.removeCount(), c.count);
+        EXPECT_EQ(values.startMode(), c.start);
+        EXPECT_EQ(values.soundOn(), c.sound);
+        EXPECT_EQ(values.hintsOn(), c.hints);
+        EXPECT_EQ(values.backgroundOn(), c.background);
+        // The picture hides through the change rule only when the stored flag turns it off.
+        EXPECT_EQ(backgroundCalls, c.background ? std::vector<bool>{} : std::vector<bool>{false});
+    }
+}
+
+TEST_F(SettingsFile, TheControlsAreSetInTheStatedOrder) {
+    writeBytes(file(), recordBytes(4, 2, 0, 0, 0, 0, {1, 'Z'}));
+    std::vector<Setting> order;
+    inForce.onChange = [&](Setting s) { order.push_back(s); };
+    ASSERT_EQ(LoadSettings(file(), settings, inForce), LoadResult::Loaded);
+    EXPECT_EQ(order, (std::vector<Setting>{Setting::DefaultName, Setting::RemoveInterval,
+                                           Setting::RemoveCount, Setting::Sound, Setting::Hints,
+                                           Setting::Background, Setting::StartMode}));
+}
+
+TEST_F(SettingsFile, ADamagedNameLengthReadsTwentyCharacters) {
+    writeBytes(file(), concat({{1, 1, 1, 1, 1, 1, 0xFF}, Bytes(20, 'n')}));
+    ASSERT_EQ(LoadSettings(file(), settings, inForce), LoadResult::Loaded);
+    EXPECT_EQ(inForce.defaultName(), std::string(20, 'n'));
+}
+
+TEST_F(SettingsFile, AShorterNameSavedAfterALongerOneKeepsItsTailAndLoadsAlone) {
+    inForce.setDefaultName(
+        "Kov\xC3\xA1"
+        "cs P\xC3\xA9ter");
+    ASSERT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
+    inForce.setDefaultName("\xC5\x90rs");  // Őrs
+    ASSERT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
+
+    Bytes saved = readBytes(file());
+    EXPECT_EQ(Bytes(saved.begin() + 6, saved.begin() + 19),
+              (Bytes{3, 0xD5, 'r', 's', 0xE1, 'c', 's', ' ', 'P', 0xE9, 't', 'e', 'r'}));
+
+    TSettingsRec rec{};
+    SettingsInForce values;
+    ASSERT_EQ(LoadSettings(file(), rec, values), LoadResult::Loaded);
+    EXPECT_EQ(values.defaultName(), "\xC5\x90rs");
+    // A save after the load keeps the tail read from the file.
+    values.setDefaultName("X");
+    ASSERT_EQ(SaveSettings(file(), rec, values), SaveResult::Saved);
+    EXPECT_EQ(readBytes(file())[8], 'r');
+}
+
+TEST_F(SettingsFile, ASaveKeepsTheBytesAfterTheRecordAndTheFilesPermissions) {
+    Bytes content = concat({recordBytes(1, 1, 1, 1, 1, 1, {0}), {9, 8, 7}});
+    writeBytes(file(), content);
+    ::chmod(file().c_str(), 0640);
+    inForce.setRemoveCount(4);
+    ASSERT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
+    Bytes after = readBytes(file());
+    ASSERT_EQ(after.size(), 30u);
+    EXPECT_EQ(after[1], 4);
+    EXPECT_EQ(Bytes(after.begin() + 27, after.end()), (Bytes{9, 8, 7}));
+    struct stat st {};
+    ::stat(file().c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SettingsFile, AReadOnlyFileIsNeitherReadNorChanged) {
+    const Bytes stored = recordBytes(2, 2, 0, 0, 0, 0, {1, 'R'});
+    writeBytes(file(), stored);
+    ::chmod(file().c_str(), 0444);
+    test::chownToNobody(dir());
+    std::string report = test::asNobody([&] {
+        TSettingsRec rec{};
+        SettingsInForce values;
+        LoadResult load = LoadSettings(file(), rec, values);
+        SaveResult save = SaveSettings(file(), rec, values);
+        return std::string(load == LoadResult::NotOpened ? "not opened" : "opened") + ", " +
+               (save == SaveResult::CannotSave ? "cannot save" : "saved") + ", interval " +
+               std::to_string(values.removeInterval());
+    });
+    EXPECT_EQ(report, "not opened, cannot save, interval 10");
+    EXPECT_EQ(readBytes(file()), stored);
+}
+
+TEST_F(SettingsFile, AnUnwritableDirectoryWithoutTheFileCannotSave) {
+    ::chmod(dir().c_str(), 0755);  // root's, so nobody may not create anything here
+    std::string report = test::asNobody([&] {
+        TSettingsRec rec{};
+        SettingsInForce values;
+        LoadResult load = LoadSettings(file(), rec, values);
+        SaveResult save = SaveSettings(file(), rec, values);
+        return std::string(load == LoadResult::NotOpened ? "not opened" : "opened") + ", " +
+               (save == SaveResult::CannotSave ? "cannot save" : "saved");
+    });
+    EXPECT_EQ(report, "not opened, cannot save");
+    EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+TEST_F(SettingsFile, AWritableFileInAnUnwritableDirectoryIsSavedInPlace) {
+    writeBytes(file(), Bytes(5, 0xEE));
+    test::chownToNobody(file());
+    ::chmod(dir().c_str(), 0755);
+    std::string report = test::asNobody([&] {
+        TSettingsRec rec{};
+        SettingsInForce values;
+        return std::to_string(static_cast<int>(LoadSettings(file(), rec, values)));
+    });
+    EXPECT_EQ(report, std::to_string(static_cast<int>(LoadResult::SavedDefaults)));
+    EXPECT_EQ(readBytes(file()), kBuiltIn);
+}
+
+TEST_F(SettingsFile, AFullDiskIsReportedWithTheSystemsText) {
+    std::string report = test::onFullDisk(
+        dir(),
+        [&](const std::filesystem::path&) {
+            writeBytes(file(), recordBytes(5, 5, 0, 0, 0, 0, {0}));
+        },
+        [&] {
+            TSettingsRec rec{};
+            SettingsInForce values;
+            // The existing record is overwritten in place: no new block is needed.
+            std::string existing = test::outcome([&] { SaveSettings(file(), rec, values); });
+            std::filesystem::remove(file());
+            test::fillUp(dir());  // the removed file's blocks are free again
+            std::string missing = test::outcome([&] { SaveSettings(file(), rec, values); });
+            return existing + " | " + missing + " | " +
+                   std::to_string(test::otherEntries(dir(), {"filler", "filler2"}).size());
+        });
+    if (report.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << report;
+    EXPECT_EQ(report, "ok | IoError: No space left on device | 0");
+}
+
+TEST_F(SettingsFile, InjectedWriteAndSyncFailuresRaiseTheirText) {
+    writeBytes(file(), kBuiltIn);
+    struct Case {
+        const char* name;
+        void (*inject)(FileOps&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"write",
+         [](FileOps& o) {
+             o.pwrite = [](int, const void*, size_t, off_t) -> ssize_t {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "IoError: Input/output error"},
+        {"sync",
+         [](FileOps& o) {
+             o.fdatasync = [](int) {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "IoError: Input/output error"},
+        {"read",
+         [](FileOps& o) {
+             o.read = [](int, void*, size_t) -> ssize_t {
+                 errno = EIO;
+                 return -1;
+             };
+         },
+         "IoError: Input/output error"},
+        {"short write",
+         [](FileOps& o) {
+             o.pwrite = [](int, const void*, size_t, off_t) -> ssize_t { return 0; };
+         },
+         "IoError: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::InjectedFaults faults;
+        c.inject(faults.ops());
+        EXPECT_EQ(test::outcome([&] {
+                      if (std::string(c.name) == "read") {
+                          LoadSettings(file(), settings, inForce);
+                      } else {
+                          SaveSettings(file(), settings, inForce);
+                      }
+                  }),
+                  c.expected);
+    }
+    EXPECT_EQ(readBytes(file()), kBuiltIn);
+}
+
+TEST_F(SettingsFile, AFileThatVanishedAfterTheLoadIsCreatedWholeOnSave) {
+    writeBytes(file(), recordBytes(6, 3, 0, 1, 1, 1, concat({{2, 'A', 'b'}, Bytes(18, 'q')})));
+    ASSERT_EQ(LoadSettings(file(), settings, inForce), LoadResult::Loaded);
+    std::filesystem::remove(file());
+
+    ASSERT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
+
+    Bytes after = readBytes(file());
+    ASSERT_EQ(after.size(), 27u);
+    EXPECT_EQ(after[0], 6);
+    EXPECT_EQ(Bytes(after.begin() + 6, after.begin() + 12), (Bytes{2, 'A', 'b', 'q', 'q', 'q'}));
+    EXPECT_EQ(test::otherEntries(dir(), {kSettingsFileName}), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kerbona::data
