@@ -10,6 +10,8 @@ packages=(
   clang clang-format libclang-rt-14-dev       # formatting check and libFuzzer
   xvfb xauth xdotool x11-utils imagemagick    # a display for the game without one, screenshots
   fonts-dejavu-core fonts-liberation          # metric-friendly stand-ins for MS Sans Serif
+  desktop-file-utils appstream file dpkg-dev  # checking the install and building the .deb
+  debootstrap wget                            # a fresh Debian 12 to install the .deb into
 )
 
 missing=()
