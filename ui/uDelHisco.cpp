@@ -24,6 +24,9 @@ TDelHiscoForm::TDelHiscoForm(QWidget* parent) : QDialog(parent) {
     Image1 = makePicture(this, QStringLiteral(":/art/clipboard.svg"), QSize(130, 130),
                          QRect(169, 8, 130, 130));
 
+    // QDialog would hand the first focus to its default button; "&Nem" is to have it.
+    BitBtn2->setFocus();
+
     connect(BitBtn1, &QPushButton::clicked, this, &TDelHiscoForm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TDelHiscoForm::BitBtn2Click);
 }

@@ -13,13 +13,14 @@
 
 namespace kerbona::test {
 
-// Runs `steps` once `dialog`'s modal loop is running; a dialog the steps left open is closed
-// with the result -1, and *leftOpen says whether that was needed. Returns the exec() result.
-inline int execWith(QDialog& dialog, const std::function<void()>& steps, bool* leftOpen = nullptr) {
+// Runs `steps` once `dialog`'s modal loop is running; a dialog the steps left open (also by a
+// failed check) is closed with the result -1, and *leftOpen says whether that was needed.
+inline void whenShown(QDialog& dialog, const std::function<void()>& steps,
+                      bool* leftOpen = nullptr) {
     if (leftOpen)
         *leftOpen = false;
     QTimer::singleShot(0, &dialog, [&dialog, steps, leftOpen] {
-        (void)QTest::qWaitForWindowExposed(&dialog);
+        (void)QTest::qWaitForWindowActive(&dialog);
         steps();
         if (dialog.isVisible()) {
             if (leftOpen)
@@ -27,6 +28,11 @@ inline int execWith(QDialog& dialog, const std::function<void()>& steps, bool* l
             dialog.done(-1);
         }
     });
+}
+
+// The same around exec(); returns its result.
+inline int execWith(QDialog& dialog, const std::function<void()>& steps, bool* leftOpen = nullptr) {
+    whenShown(dialog, steps, leftOpen);
     return dialog.exec();
 }
 
@@ -36,6 +42,13 @@ inline void typeKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifie
     if (!target)
         target = QApplication::activeWindow();
     QTest::keyClick(target, key, modifiers);
+}
+
+// Text typed into a widget one character at a time, accented letters included.
+inline void typeText(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 // Answers the next message box that opens (from anywhere, also nested in another modal loop)

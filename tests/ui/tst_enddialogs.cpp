@@ -1,0 +1,176 @@
+// The game-over dialog and the name entry: their contents, their keys and the name they leave.
+#include <QtTest>
+
+#include "data/settingsinforce.h"
+#include "dialogdriver.h"
+#include "ui/uGameOver.h"
+#include "ui/uListInput.h"
+
+using kerbona::test::execWith;
+using kerbona::test::typeKey;
+using kerbona::ui::TGameOverForm;
+using kerbona::ui::TListInput;
+
+class EndDialogs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theGameOverDialogShowsTheScoreWhiteOverItsShadow() {
+        TGameOverForm form;
+        QCOMPARE(form.Label2->text(), QStringLiteral("0"));
+        form.setScore("70123");
+        QCOMPARE(form.Label2->text(), QStringLiteral("70123"));
+        QCOMPARE(form.Label3->text(), QStringLiteral("70123"));
+        QCOMPARE(form.Label3->pos() + QPoint(2, 2), form.Label2->pos());
+        QCOMPARE(form.Label3->size(), form.Label2->size());
+        // The white copy is drawn last, over the black one.
+        const QObjectList& kids = form.GroupBox1->children();
+        QVERIFY(kids.indexOf(form.Label3) > kids.indexOf(form.Label2));
+        QCOMPARE(form.Label1->text(), QStringLiteral("Nincs több lépés."));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Vége a játéknak"));
+
+        // Rendered, the figures are white with black beside them.
+        form.setScore("8");
+        const QImage shot = form.grab().toImage();
+        const QRect figures(form.GroupBox1->mapTo(&form, form.Label2->geometry().topLeft()),
+                            form.Label2->size());
+        bool white = false, black = false;
+        for (int y = figures.top(); y <= figures.bottom(); ++y) {
+            for (int x = figures.left(); x <= figures.right(); ++x) {
+                const QColor c =
+                    shot.pixelColor(x * shot.devicePixelRatio(), y * shot.devicePixelRatio());
+                white |= c.lightness() > 250;
+                black |= c.lightness() < 20;
+            }
+        }
+        QVERIFY(white && black);
+    }
+
+    void theGameOverDialogClosesOnEnterOnlyAndOpensOnOk() {
+        TGameOverForm form;
+        QWidget* focus = nullptr;
+        bool openAfterEscape = false;
+        const int result = execWith(form, [&] {
+            focus = QApplication::focusWidget();
+            typeKey(Qt::Key_Escape);
+            openAfterEscape = form.isVisible();
+            typeKey(Qt::Key_Return);
+        });
+        QCOMPARE(focus, static_cast<QWidget*>(form.BitBtn1));
+        QVERIFY(openAfterEscape);
+        QCOMPARE(result, int(QDialog::Accepted));
+    }
+
+    void theNameDialogShowsThePlace_data() {
+        QTest::addColumn<int>("image");
+        QTest::addColumn<QString>("rank");
+        QTest::newRow("place 1: thumbs-up, no number") << 1 << "";
+        QTest::newRow("place 10: okay sign with 10.") << 0 << "10.";
+    }
+    void theNameDialogShowsThePlace() {
+        QFETCH(int, image);
+        QFETCH(QString, rank);
+        kerbona::data::SettingsInForce inForce;
+        TListInput input(inForce);
+        input.fill(image, rank, "1234 ponttal feljutott a legjobbak listájára!");
+        QCOMPARE(input.imageIndex(), image);
+        QCOMPARE(input.Image1->pixmap().toImage(), input.ImageList1[image].toImage());
+        QVERIFY(input.ImageList1[0].toImage() != input.ImageList1[1].toImage());
+        QCOMPARE(input.Label3->text(), rank);
+        QCOMPARE(input.Label1->text(),
+                 QStringLiteral("1234 ponttal feljutott a legjobbak listájára!"));
+        // The place is drawn over the picture's lower left, and the line fits on its label.
+        QVERIFY(input.Image1->geometry().contains(input.Label3->pos()));
+        QVERIFY(input.Label3->pos().y() > input.Image1->geometry().center().y());
+        QVERIFY(input.Label1->width() >=
+                input.Label1->fontMetrics().horizontalAdvance(input.Label1->text()));
+    }
+
+    void okSetsTheNameAndAnEmptyBoxGivesTheDefaultName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("defaultName");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty: built-in default") << ""
+                                                 << "Vendég"
+                                                 << "Vendég";
+        QTest::newRow("empty: the default in force") << ""
+                                                     << "Ödön"
+                                                     << "Ödön";
+        QTest::newRow("three spaces are a name") << "   "
+                                                 << "Vendég"
+                                                 << "   ";
+        QTest::newRow("typed") << "Éva"
+                               << "Vendég"
+                               << "Éva";
+        QTest::newRow("cut at 20") << "abcdefghijklmnopqrstuvwxyz"
+                                   << "Vendég"
+                                   << "abcdefghijklmnopqrst";
+    }
+    void okSetsTheNameAndAnEmptyBoxGivesTheDefaultName() {
+        QFETCH(QString, typed);
+        QFETCH(QString, defaultName);
+        QFETCH(QString, name);
+        kerbona::data::SettingsInForce inForce;
+        inForce.setDefaultName(defaultName.toStdString());
+        TListInput input(inForce);
+        std::string playerName = "previous";
+        kerbona::test::whenShown(input, [&] {
+            kerbona::test::typeText(input.Edit1, typed);
+            typeKey(Qt::Key_Escape);  // no Cancel: the dialog stays
+            QVERIFY(input.isVisible());
+            typeKey(Qt::Key_Return);
+        });
+        input.execFor(playerName);
+        QCOMPARE(QString::fromStdString(playerName), name);
+    }
+
+    void closedOtherwiseThanByOkTheNameStays() {
+        kerbona::data::SettingsInForce inForce;
+        TListInput input(inForce);
+        std::string playerName = "previous";
+        kerbona::test::whenShown(input, [&] {
+            kerbona::test::typeText(input.Edit1, "Béla");
+            input.close();  // the window system's close
+        });
+        input.execFor(playerName);
+        QCOMPARE(playerName, std::string("previous"));
+    }
+
+    void theSecondBestResultFindsTheOldNameSelected() {
+        kerbona::data::SettingsInForce inForce;
+        TListInput input(inForce);
+        std::string playerName;
+        QWidget* firstFocus = nullptr;
+        kerbona::test::whenShown(input, [&] {
+            firstFocus = QApplication::focusWidget();
+            QTest::keyClicks(input.Edit1, "Kata");
+            typeKey(Qt::Key_Return);
+        });
+        input.execFor(playerName);
+        QCOMPARE(firstFocus, static_cast<QWidget*>(input.Edit1));
+        QCOMPARE(playerName, std::string("Kata"));
+
+        QString selected;
+        bool shownWithoutFocus = false;
+        kerbona::test::whenShown(input, [&] {
+            selected = input.Edit1->selectedText();
+            // The selection stays on view when the focus moves to OK.
+            input.BitBtn1->setFocus();
+            shownWithoutFocus =
+                input.Edit1->palette().color(QPalette::Inactive, QPalette::Highlight) ==
+                input.Edit1->palette().color(QPalette::Active, QPalette::Highlight);
+            input.Edit1->setFocus(Qt::MouseFocusReason);
+            QTest::qWait(1);  // the selection after a click is made once the press is handled
+            QCOMPARE(input.Edit1->selectedText(), QStringLiteral("Kata"));
+            QTest::keyClicks(input.Edit1, "Zsuzsa");  // typing replaces the old name
+            typeKey(Qt::Key_Return);
+        });
+        input.execFor(playerName);
+        QCOMPARE(selected, QStringLiteral("Kata"));
+        QVERIFY(shownWithoutFocus);
+        QCOMPARE(playerName, std::string("Zsuzsa"));
+    }
+};
+
+QTEST_MAIN(EndDialogs)
+#include "tst_enddialogs.moc"
