@@ -1,0 +1,260 @@
+// Setting up a game, judging clicks, and the points a move earns.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "fakes.h"
+
+namespace kerbona::core::testing {
+namespace {
+
+struct Snapshot {
+    std::array<std::array<Square, 10>, 10> squares;
+    std::array<std::array<int, 14>, 14> taken;
+    std::int32_t score;
+    std::uint8_t moveNo;
+
+    explicit Snapshot(const Table& t) : score(t.game.Score), moveNo(t.game.MoveNo) {
+        for (int r = 1; r <= 10; ++r) {
+            for (int c = 1; c <= 10; ++c)
+                squares[r - 1][c - 1] = t.sq(r, c);
+        }
+        for (int r = -1; r <= 12; ++r) {
+            for (int c = -1; c <= 12; ++c)
+                taken[r + 1][c + 1] = t.game.Taken(r, c);
+        }
+    }
+    bool operator==(const Snapshot& o) const {
+        for (int r = 0; r < 10; ++r) {
+            for (int c = 0; c < 10; ++c) {
+                const Square& a = squares[r][c];
+                const Square& b = o.squares[r][c];
+                if (a.Down != b.Down || a.Visible != b.Visible || a.Caption != b.Caption ||
+                    a.Colour != b.Colour) {
+                    return false;
+                }
+            }
+        }
+        return taken == o.taken && score == o.score && moveNo == o.moveNo;
+    }
+};
+
+TEST(InitAndRun, TheComputerOpensWithOneNumberedSquareAndOnlyTheCheckRunning) {
+    Table t;
+    t.computerOpensAt(4, 9);
+    EXPECT_EQ(t.window.log.front(), "ShowHitList");
+    EXPECT_EQ(t.random.reseeds, 1);
+    EXPECT_EQ(t.game.MoveNo, 1);
+    EXPECT_EQ(t.game.KnightRow, 4);
+    EXPECT_EQ(t.game.KnightCol, 9);
+    EXPECT_TRUE(t.sq(4, 9).Down);
+    EXPECT_EQ(t.sq(4, 9).Caption, "1");
+    EXPECT_EQ(t.game.Taken(4, 9), 1);
+    EXPECT_EQ(t.downCount(), 1);
+    EXPECT_EQ(t.window.scoreText, "0");
+    EXPECT_EQ(t.window.clockText, "00:00");
+    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer1));
+    EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer2));
+    EXPECT_TRUE(t.game.isSetUp());
+}
+
+TEST(InitAndRun, ThePlayerOpeningLeavesAnEmptyBoardAndTheLastKnightPosition) {
+    Table t;
+    t.computerOpensAt(5, 5);
+    t.game.clickSquare(6, 7);
+    t.window.clock.advance(3000);
+    t.playerOpens();
+    EXPECT_EQ(t.game.MoveNo, 0);
+    EXPECT_EQ(t.game.Score, 0);
+    EXPECT_EQ(t.game.Secs, 0);
+    EXPECT_EQ(t.downCount(), 0);
+    for (int r = 1; r <= 10; ++r) {
+        for (int c = 1; c <= 10; ++c) {
+            EXPECT_TRUE(t.sq(r, c).Visible);
+            EXPECT_TRUE(t.sq(r, c).Caption.empty());
+            EXPECT_EQ(t.game.Taken(r, c), 0);
+        }
+    }
+    EXPECT_EQ(t.game.KnightRow, 6);
+    EXPECT_EQ(t.game.KnightCol, 7);
+    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer1));
+    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer2));
+}
+
+TEST(MoveScore, DefaultsGiveThreeFourFive) {
+    Table t;
+    t.playerOpens();
+    const std::vector<std::pair<int, int>> path{{1, 1}, {2, 3}, {3, 5}};
+    std::vector<int> gains;
+    for (auto [r, c] : path) {
+        const int before = t.game.Score;
+        t.game.clickSquare(r, c);
+        gains.push_back(t.game.Score - before);
+    }
+    EXPECT_EQ(gains, (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(t.window.scoreText, "12");
+}
+
+TEST(MoveScore, CountsTheSettingsInForceAtEachMove) {
+    struct Case {
+        const char* count;
+        const char* interval;
+        int secondMove;  // N + 2 + 11 - M
+    };
+    const Case cases[] = {{"1", "10", 4}, {"5", "1", 17}, {"3", "7", 9}, {"", "0", 13}};
+    for (const Case& c : cases) {
+        Table t;
+        t.playerOpens();
+        t.game.clickSquare(1, 1);
+        ASSERT_EQ(t.game.Score, 3);
+        t.window.live.setRemoveCountText(c.count);
+        t.window.live.setRemoveIntervalText(c.interval);
+        t.game.clickSquare(2, 3);
+        EXPECT_EQ(t.game.Score - 3, c.secondMove) << "N=" << c.count << " M=" << c.interval;
+    }
+}
+
+TEST(MoveScore, TheComputersPlacementScoresNothingAndItsFirstMoveIsMoveTwo) {
+    Table t;
+    t.computerOpensAt(5, 5);
+    EXPECT_EQ(t.game.Score, 0);
+    t.game.clickSquare(7, 6);
+    EXPECT_EQ(t.sq(7, 6).Caption, "2");
+    EXPECT_EQ(t.game.Score, 4);
+}
+
+TEST(FirstMove, ThePlayerOpeningMayGoToAnySquare) {
+    Table t;
+    t.playerOpens();
+    t.game.clickSquare(7, 7);
+    EXPECT_TRUE(t.sq(7, 7).Down);
+    EXPECT_EQ(t.sq(7, 7).Caption, "1");
+    EXPECT_EQ(t.sq(7, 7).Colour, CaptionColour::Black);
+    EXPECT_EQ(t.game.Taken(7, 7), 1);
+    EXPECT_EQ(t.game.KnightRow, 7);
+    EXPECT_EQ(t.game.KnightCol, 7);
+    EXPECT_EQ(t.window.waves, (std::vector<std::string>{"step"}));
+    EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer1));
+    EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer2));
+    // The second move must be a knight's move again.
+    t.game.clickSquare(9, 9);
+    EXPECT_EQ(t.game.MoveNo, 1);
+    EXPECT_EQ(t.window.waves.back(), "bad");
+}
+
+TEST(Refusal, RestoresTheBoardAndPlaysBad) {
+    struct Case {
+        const char* what;
+        int row, col;
+    };
+    // Knight on (6, 7) after moving from (5, 5); hint marks stand around it.
+    const Case cases[] = {{"the knight's own square", 6, 7},
+                          {"a visited square", 5, 5},
+                          {"a free square that is no knight's move", 6, 8},
+                          {"a far free square", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table t;
+        t.computerOpensAt(5, 5);
+        t.game.clickSquare(6, 7);
+        t.window.clock.advance(100);
+        ASSERT_FALSE(t.hintSquares().empty());
+        const Snapshot before(t);
+        t.window.waves.clear();
+
+        t.game.clickSquare(c.row, c.col);
+        EXPECT_TRUE(Snapshot(t) == before);
+        EXPECT_TRUE(t.sq(6, 7).Down);
+        EXPECT_EQ(t.downCount(), 1);
+        EXPECT_EQ(t.window.waves, (std::vector<std::string>{"bad"}));
+        EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer1));
+    }
+}
+
+TEST(Refusal, TheComputersFirstKnightRefusesAClickThatIsNoKnightsMoveAndStartsTheClock) {
+    Table t;
+    t.computerOpensAt(5, 5);
+    t.game.clickSquare(5, 6);
+    EXPECT_EQ(t.window.waves, (std::vector<std::string>{"bad"}));
+    EXPECT_TRUE(t.sq(5, 5).Down);
+    EXPECT_FALSE(t.sq(5, 6).Down);
+    EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer1));
+}
+
+TEST(Refusal, WithNoKnightEverPlacedNoSquareIsPressed) {
+    // The start mode turns to the computer after a game the player opens, before its first
+    // move: clicks are judged against position (0, 0), which names no square.
+    Table t;
+    t.playerOpens();
+    t.window.live.setStartMode(1);
+    t.game.clickSquare(5, 5);
+    EXPECT_EQ(t.downCount(), 0);
+    EXPECT_EQ(t.game.MoveNo, 0);
+    EXPECT_EQ(t.window.waves, (std::vector<std::string>{"bad"}));
+    // (1, 2) is a knight's move from (0, 0) and is taken as one.
+    t.game.clickSquare(1, 2);
+    EXPECT_EQ(t.game.MoveNo, 1);
+    EXPECT_TRUE(t.sq(1, 2).Down);
+}
+
+TEST(Refusal, AfterAnEarlierGameThePreviousKnightSquareIsPressedAgain) {
+    Table t;
+    t.computerOpensAt(5, 5);
+    t.playerOpens();
+    t.window.live.setStartMode(1);
+    t.game.clickSquare(9, 9);
+    EXPECT_TRUE(t.sq(5, 5).Down);
+    EXPECT_EQ(t.downCount(), 1);
+    EXPECT_EQ(t.window.waves.back(), "bad");
+}
+
+TEST(Acceptance, AMoveOntoAHintTakesItsNumberInBlackAndClearsEveryOtherHint) {
+    Table t;
+    t.computerOpensAt(5, 5);
+    t.window.clock.advance(100);
+    ASSERT_EQ(t.hintSquares().size(), 8u);
+    ASSERT_EQ(t.sq(7, 6).Caption, "2");
+    t.game.clickSquare(7, 6);
+    EXPECT_EQ(t.sq(7, 6).Caption, "2");
+    EXPECT_EQ(t.sq(7, 6).Colour, CaptionColour::Black);
+    EXPECT_TRUE(t.hintSquares().empty());
+    EXPECT_TRUE(t.sq(3, 4).Caption.empty());
+    EXPECT_EQ(t.sq(5, 5).Caption, "1");
+    EXPECT_FALSE(t.sq(5, 5).Down);
+}
+
+TEST(Clicks, AHiddenSquareReceivesNoClick) {
+    Table t;
+    t.computerOpensAt(5, 5);
+    t.game.SpeedButton4Click();  // a pause hides every square
+    t.window.log.clear();
+    t.game.clickSquare(7, 6);
+    EXPECT_TRUE(t.window.log.empty());
+    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer1));
+    EXPECT_EQ(t.game.MoveNo, 1);
+    EXPECT_TRUE(t.sq(5, 5).Down);
+}
+
+TEST(Clock, KeepsItsPeriodHoweverFastThePlayerClicks) {
+    Table t;
+    t.computerOpensAt(5, 5);
+    t.window.clock.advance(400);
+    t.game.clickSquare(5, 6);  // refused, starts the clock: first tick at 1400
+    const std::vector<std::pair<int, int>> moves{{7, 6}, {9, 7}, {10, 9}, {8, 10}};
+    for (auto [r, c] : moves) {
+        t.window.clock.advance(240);
+        t.game.clickSquare(r, c);
+    }
+    ASSERT_EQ(t.game.MoveNo, 5);
+    t.window.clock.advance(1399 - t.window.clock.now());
+    EXPECT_EQ(t.game.Secs, 0);
+    t.window.clock.advance(1);
+    EXPECT_EQ(t.game.Secs, 1);
+    t.window.clock.advance(1000);
+    EXPECT_EQ(t.game.Secs, 2);
+}
+
+}  // namespace
+}  // namespace kerbona::core::testing
