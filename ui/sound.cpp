@@ -90,6 +90,7 @@ void PlayWave(const std::string& name, const data::SettingsInForce& settings) {
     // Never wait on isPlaying(): with no audio device it stays true for ever.
     chosen->play();
     theSoundLog().lastStarted = QLatin1String(kClips[index]);
+    theSoundLog().history << theSoundLog().lastStarted;
     ++theSoundLog().started;
 }
 

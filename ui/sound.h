@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QString>
+#include <QStringList>
 
 #include "data/settingsinforce.h"
 
@@ -16,6 +17,7 @@ void PlayWave(const std::string& name, const data::SettingsInForce& settings);
 // What the sound player has done so far, for the tests: no audio device is needed to see it.
 struct SoundLog {
     QString lastStarted;  // the clip name, e.g. "OVER2"; empty until one starts
+    QStringList history;  // every clip started, in order
     int started = 0;      // clips started
     int lookups = 0;      // names looked up (sound on)
     int effectsCreated = 0;

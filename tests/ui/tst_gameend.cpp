@@ -1,0 +1,129 @@
+// The end of a game through the real main window and dialogs: the announcement, the sounds,
+// the name of a new best result in the table, and the next game at once.
+#include <QtTest>
+
+#include "core/random.h"
+#include "data/globals.h"
+#include "data/settingsinforce.h"
+#include "dialogdriver.h"
+#include "ui/globals.h"
+#include "ui/sound.h"
+#include "ui/uGameOver.h"
+#include "ui/uKerbona.h"
+#include "ui/uListInput.h"
+
+namespace ui = kerbona::ui;
+
+namespace {
+
+// Always the same square: the game needs chance only to open.
+class FixedRandom final : public kerbona::core::RandomSource {
+public:
+    void reseed() override {}
+    int draw() override { return 5; }
+};
+
+}  // namespace
+
+class GameEnd : public QObject {
+    Q_OBJECT
+
+private:
+    struct Run {
+        kerbona::test::WorkingDirectory cwd;
+        kerbona::data::SettingsInForce inForce;
+        FixedRandom random;
+        ui::TForm1 form{inForce, random};
+        ui::TGameOverForm gameOver{&form};
+        ui::TListInput listInput{inForce, &form};
+
+        Run() {
+            ui::Form1 = &form;
+            ui::GameOverForm = &gameOver;
+            ui::ListInput = &listInput;
+            form.FormCreate();
+            form.InitAndRun();
+        }
+        ~Run() {
+            ui::Form1 = nullptr;
+            ui::GameOverForm = nullptr;
+            ui::ListInput = nullptr;
+        }
+
+        // The table row that holds a name, or -1.
+        int rowOf(const QString& name) const {
+            for (int r = 1; r < form.HitListGrid->rowCount(); ++r) {
+                for (int c = 0; c < form.HitListGrid->columnCount(); ++c) {
+                    if (form.HitListGrid->item(r, c)->text() == name)
+                        return r;
+                }
+            }
+            return -1;
+        }
+    };
+
+private slots:
+    void aResultWithoutAPlaceShowsTheScoreAndPlaysOverThenOver2() {
+        Run run;
+        auto& game = run.form.game();
+        game.Score = 42;  // the tenth place needs more than 100
+        const int historyBefore = int(ui::soundLog().history.size());
+        bool shown = false;
+        QString score;
+        kerbona::test::whenShown(run.gameOver, [&] {
+            shown = true;
+            score = run.gameOver.Label3->text();
+            kerbona::test::typeKey(Qt::Key_Return);
+        });
+        game.GameOver();
+        QVERIFY(shown);
+        QCOMPARE(score, QStringLiteral("42"));
+        QCOMPARE(run.gameOver.Label2->text(), QStringLiteral("42"));
+        QCOMPARE(ui::soundLog().history.mid(historyBefore), (QStringList{"OVER", "OVER2"}));
+        QVERIFY(!run.listInput.isVisible());
+        // The next game is on the board at once: the computer has opened it.
+        QCOMPARE(int(game.MoveNo), 1);
+        QCOMPARE(game.Score, 0);
+    }
+
+    void aResultWithAPlaceAsksForTheNameAndShowsItInTheTable() {
+        Run run;
+        auto& game = run.form.game();
+        game.Score = 1500;  // above the first place of the default list
+        const int historyBefore = int(ui::soundLog().history.size());
+        QString rank;
+        int image = -1;
+        kerbona::test::whenShown(run.listInput, [&] {
+            rank = run.listInput.Label3->text();
+            image = run.listInput.imageIndex();
+            kerbona::test::typeText(run.listInput.Edit1, "Gergő");
+            kerbona::test::typeKey(Qt::Key_Return);
+        });
+        game.GameOver();
+        QCOMPARE(rank, QString());
+        QCOMPARE(image, 1);
+        QCOMPARE(run.listInput.Label1->text(),
+                 QStringLiteral("1500 ponttal feljutott a legjobbak listájára!"));
+        QCOMPARE(ui::soundLog().history.mid(historyBefore), QStringList{"OVER"});
+        QCOMPARE(run.rowOf("Gergő"), 1);
+        QCOMPARE(QString::fromStdString(kerbona::data::readName(kerbona::data::HitList[0].Name)),
+                 QStringLiteral("Gergő"));
+        QCOMPARE(int(game.MoveNo), 1);
+
+        // Tenth place with an empty box: the default name, under the okay sign with "10.".
+        game.Score = 250;  // the tenth place now holds 200
+        kerbona::test::whenShown(run.listInput, [&] {
+            rank = run.listInput.Label3->text();
+            image = run.listInput.imageIndex();
+            run.listInput.Edit1->clear();
+            kerbona::test::typeKey(Qt::Key_Return);
+        });
+        game.GameOver();
+        QCOMPARE(rank, QStringLiteral("10."));
+        QCOMPARE(image, 0);
+        QCOMPARE(run.rowOf("Vendég"), 10);
+    }
+};
+
+QTEST_MAIN(GameEnd)
+#include "tst_gameend.moc"
