@@ -1,0 +1,158 @@
+// Costs of the game core's hot paths: a move with its check tick, a removal tick, a whole game.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "core/game.h"
+#include "core/random.h"
+#include "core/window.h"
+
+namespace {
+
+using kerbona::core::Game;
+using kerbona::core::TimerId;
+
+// A window that keeps nothing but the settings, so only the core's own work is measured.
+class QuietWindow final : public kerbona::core::Window {
+public:
+    void squareChanged(int, int) override { ++changes; }
+    void setScoreText(const std::string&) override {}
+    void setClockText(const std::string&) override {}
+    void setClockVisible(bool v) override { clockShown_ = v; }
+    bool clockVisible() const override { return clockShown_; }
+    void setPauseLabelVisible(bool) override {}
+    void setPauseButtonCaption(const std::string&) override {}
+    void setPauseChecked(bool c) override { paused_ = c; }
+    bool pauseChecked() const override { return paused_; }
+    void setTimerEnabled(TimerId, bool) override {}
+    void PlayWave(const std::string&) override {}
+    const kerbona::data::SettingsInForce& settings() const override { return live; }
+    std::uint8_t HitRank(std::int32_t) override { return 11; }
+    void InsertHit(std::uint8_t, const std::string&, std::int32_t, std::uint8_t,
+                   std::uint8_t) override {}
+    void ShowHitList() override {}
+    void LoadHitList() override {}
+    void setGameOverScore(const std::string&) override { ++gamesOver; }
+    void execGameOver() override {}
+    void fillListInput(int, const std::string&, const std::string&) override {}
+    void execListInput(std::string&) override {}
+    void execOptions() override {}
+    void execAbout() override {}
+    void execDelHisco() override {}
+
+    kerbona::data::SettingsInForce live;
+    long changes = 0;
+    long gamesOver = 0;
+
+private:
+    bool clockShown_ = true;
+    bool paused_ = false;
+};
+
+class FixedRandom final : public kerbona::core::RandomSource {
+public:
+    explicit FixedRandom(std::uint32_t seed) : engine_(seed) {}
+    void reseed() override {}
+    int draw() override { return dist_(engine_); }
+
+private:
+    std::mt19937 engine_;
+    std::uniform_int_distribution<int> dist_{1, 10};
+};
+
+// A knight's move from (5, 5) to (7, 6), judged and scored, then the check tick that marks the
+// squares around the new position.
+void AcceptedMoveWithCheckTick(benchmark::State& state) {
+    QuietWindow window;
+    FixedRandom random(1);
+    Game game(window, random);
+    window.live.setStartMode(0);
+    game.InitAndRun();
+    game.clickSquare(5, 5);
+    for (auto _ : state) {
+        state.PauseTiming();
+        game.jjtk1Click();
+        game.clickSquare(5, 5);
+        game.CheckGameOVer();
+        state.ResumeTiming();
+        game.clickSquare(7, 6);
+        game.CheckGameOVer();
+        benchmark::DoNotOptimize(game.Score);
+    }
+}
+BENCHMARK(AcceptedMoveWithCheckTick);
+
+// One clock tick that falls on a removal, on a board with plenty of free squares.
+void ClockTickWithRemoval(benchmark::State& state) {
+    QuietWindow window;
+    FixedRandom random(2);
+    Game game(window, random);
+    window.live.setRemoveInterval(1);
+    window.live.setStartMode(0);
+    game.InitAndRun();
+    int ticks = 0;
+    for (auto _ : state) {
+        if (++ticks == 50) {
+            state.PauseTiming();
+            game.InitAndRun();
+            ticks = 0;
+            state.ResumeTiming();
+        }
+        game.Timer1Timer();
+        benchmark::DoNotOptimize(game.Score);
+    }
+}
+BENCHMARK(ClockTickWithRemoval);
+
+// A whole game: the computer opens, a greedy player moves between clock and check ticks until
+// the knight is stuck and the check ends the game.
+void WholeSimulatedGame(benchmark::State& state) {
+    QuietWindow window;
+    FixedRandom random(3);
+    Game game(window, random);
+    static constexpr int kOffsets[8][2] = {{1, -2},  {1, 2},  {2, -1},  {2, 1},
+                                           {-1, -2}, {-1, 2}, {-2, -1}, {-2, 1}};
+    long moves = 0;
+    for (auto _ : state) {
+        const long ended = window.gamesOver;
+        game.InitAndRun();
+        int tick = 0;
+        while (window.gamesOver == ended) {
+            // Seven check ticks per move, a clock tick every ten.
+            for (int i = 0; i < 7 && window.gamesOver == ended; ++i) {
+                game.CheckGameOVer();
+                if (++tick % 10 == 0)
+                    game.Timer1Timer();
+            }
+            if (window.gamesOver != ended)
+                break;
+            const int r = static_cast<int>(game.KnightRow);
+            const int c = static_cast<int>(game.KnightCol);
+            int best = -1, fewest = 9;
+            for (int k = 0; k < 8; ++k) {
+                const int nr = r + kOffsets[k][0], nc = c + kOffsets[k][1];
+                if (game.Taken(nr, nc) != 0)
+                    continue;
+                int onward = 0;
+                for (const auto& o : kOffsets)
+                    onward += game.Taken(nr + o[0], nc + o[1]) == 0;
+                if (onward < fewest) {
+                    fewest = onward;
+                    best = k;
+                }
+            }
+            if (best >= 0) {
+                game.clickSquare(r + kOffsets[best][0], c + kOffsets[best][1]);
+                ++moves;
+            }
+        }
+    }
+    state.counters["moves/game"] =
+        benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(WholeSimulatedGame);
+
+}  // namespace
