@@ -102,11 +102,8 @@ void InsertHit(THitList& list, std::uint8_t place, std::string_view playerName, 
 }
 
 HitListTable HitListRows(const THitList& list) {
-    HitListTable t{};
-    t[0] = {"", "N\xC3\xA9v", "Pont",
-            "M\xC3\xB3"
-            "d",
-            "Id\xC5\x91"};
+    HitListTable t;
+    t[0] = {"", "Név", "Pont", "Mód", "Idő"};
     for (std::size_t i = 0; i < list.size(); ++i) {
         const THitRec& rec = list[i];
         t[i + 1] = {std::to_string(i + 1), readName(rec.Name), std::to_string(rec.Score),

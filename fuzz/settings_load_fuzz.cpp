@@ -1,0 +1,32 @@
+// Fuzzes the load of "KERBONA.SET" with any file content.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "data/ioerror.h"
+#include "data/settingsfile.h"
+#include "load_common.h"
+
+using namespace kerbona::data;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto file = fuzzDir() / kSettingsFileName;
+    writeInput(file, data, size);
+    TSettingsRec rec{};
+    SettingsInForce inForce;
+    try {
+        LoadResult r = LoadSettings(file, rec, inForce);
+        // Whatever was read, the values in force obey their rules.
+        if (inForce.removeInterval() < 1 || inForce.removeInterval() > 10)
+            std::abort();
+        if (inForce.removeCount() < 1 || inForce.removeCount() > 5)
+            std::abort();
+        if (inForce.startMode() < 0 || inForce.startMode() > 1)
+            std::abort();
+        if (r == LoadResult::SavedDefaults && std::filesystem::file_size(file) < kSettingsRecSize) {
+            std::abort();
+        }
+    } catch (const IoError&) {
+    }
+    return 0;
+}
