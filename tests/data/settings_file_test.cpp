@@ -23,9 +23,10 @@ const Bytes kBuiltIn =
 
 Bytes recordBytes(std::uint8_t interval, std::uint8_t count, std::uint8_t start, std::uint8_t sound,
                   std::uint8_t hints, std::uint8_t background, const Bytes& name) {
-    Bytes b{interval, count, start, sound, hints, background};
-    b.insert(b.end(), name.begin(), name.end());
-    b.resize(27, 0);
+    Bytes b(27, 0);
+    const std::uint8_t head[] = {interval, count, start, sound, hints, background};
+    std::copy(std::begin(head), std::end(head), b.begin());
+    std::copy(name.begin(), name.end(), b.begin() + 6);
     return b;
 }
 
