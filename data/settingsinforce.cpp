@@ -13,8 +13,8 @@ int readWholeNumber(std::string_view text, int lo, int hi) {
         negative = digits.front() == '-';
         digits.remove_prefix(1);
     }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
-                                       [](char c) { return c >= '0' && c <= '9'; })) {
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return 1;
     }
     // A number too long for an int is still a number beyond the range: it reads as the bound.
@@ -22,7 +22,8 @@ int readWholeNumber(std::string_view text, int lo, int hi) {
     for (char c : digits) {
         value = std::min<long long>(value * 10 + (c - '0'), 1'000'000'000LL);
     }
-    if (negative) value = -value;
+    if (negative)
+        value = -value;
     return static_cast<int>(std::clamp<long long>(value, lo, hi));
 }
 
@@ -31,7 +32,8 @@ int SettingsInForce::removeInterval() const {
 }
 
 void SettingsInForce::setRemoveIntervalText(std::string text) {
-    if (text == intervalText_) return;
+    if (text == intervalText_)
+        return;
     intervalText_ = std::move(text);
     changed(Setting::RemoveInterval);
 }
@@ -45,7 +47,8 @@ int SettingsInForce::removeCount() const {
 }
 
 void SettingsInForce::setRemoveCountText(std::string text) {
-    if (text == countText_) return;
+    if (text == countText_)
+        return;
     countText_ = std::move(text);
     changed(Setting::RemoveCount);
 }
@@ -70,10 +73,12 @@ void SettingsInForce::setSoundOn(bool on) {
 }
 
 void SettingsInForce::setBackgroundOn(bool on) {
-    if (on == background_) return;
+    if (on == background_)
+        return;
     background_ = on;
     changed(Setting::Background);
-    if (onBackgroundChange) onBackgroundChange(on);
+    if (onBackgroundChange)
+        onBackgroundChange(on);
 }
 
 void SettingsInForce::setDefaultName(std::string_view utf8) {
@@ -82,7 +87,8 @@ void SettingsInForce::setDefaultName(std::string_view utf8) {
 }
 
 void SettingsInForce::changed(Setting s) const {
-    if (onChange) onChange(s);
+    if (onChange)
+        onChange(s);
 }
 
 std::string firstCharacters(std::string_view utf8, std::size_t max) {
@@ -90,7 +96,8 @@ std::string firstCharacters(std::string_view utf8, std::size_t max) {
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         // Count lead bytes only; continuation bytes are 10xxxxxx.
         if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-            if (count == max) return std::string(utf8.substr(0, i));
+            if (count == max)
+                return std::string(utf8.substr(0, i));
             ++count;
         }
     }

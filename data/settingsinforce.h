@@ -7,7 +7,15 @@
 
 namespace kerbona::data {
 
-enum class Setting { RemoveInterval, RemoveCount, StartMode, Hints, Sound, Background, DefaultName };
+enum class Setting {
+    RemoveInterval,
+    RemoveCount,
+    StartMode,
+    Hints,
+    Sound,
+    Background,
+    DefaultName
+};
 
 // Reads a number box's text: a whole number limited to lo..hi; anything else, "" included, reads 1.
 int readWholeNumber(std::string_view text, int lo, int hi);
