@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontInfo>
 #include <QFrame>
 #include <QIcon>
 #include <QImage>
@@ -35,6 +36,10 @@ QFont dialogFont(int pixelSize, bool bold) {
                       QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
+    // The stand-ins run wider than MS Sans Serif; narrowed, the texts fit the fixed layout.
+    if (!QFontInfo(font).family().startsWith(QStringLiteral("MS Sans Serif"))) {
+        font.setStretch(88);
+    }
     return font;
 }
 

@@ -12,10 +12,7 @@
 #include "ui/dialogkit.h"
 #include "ui/globals.h"
 #include "ui/guard.h"
-#if __has_include("ui/uKerbona.h")
 #include "ui/uKerbona.h"
-#define KERBONA_HAVE_FORM1 1
-#endif
 
 namespace kerbona::ui {
 
@@ -178,10 +175,8 @@ void TOptions::FormCreate() {
     guarded(this, [this] {
         switch (data::LoadSettings(data::kSettingsFileName, data::Settings, inForce_)) {
             case data::LoadResult::Loaded:
-#ifdef KERBONA_HAVE_FORM1
                 if (Form1)
                     Form1->setBackgroundPictureVisible(inForce_.backgroundOn());
-#endif
                 break;
             case data::LoadResult::CannotSaveDefaults:
                 showCannotSave(this);
@@ -191,10 +186,8 @@ void TOptions::FormCreate() {
                 break;
         }
     });
-#ifdef KERBONA_HAVE_FORM1
     if (Form1)
         Form1->InitAndRun();
-#endif
 }
 
 void TOptions::FormShow() {

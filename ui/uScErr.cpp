@@ -7,10 +7,7 @@
 
 #include "ui/dialogkit.h"
 #include "ui/globals.h"
-#if __has_include("ui/uKerbona.h")
 #include "ui/uKerbona.h"
-#define KERBONA_HAVE_FORM1 1
-#endif
 
 namespace kerbona::ui {
 
@@ -69,10 +66,8 @@ void TScreenErr::btnIgenClick() {
 
 void TScreenErr::btnNemClick() {
     endProgram_ = true;
-#ifdef KERBONA_HAVE_FORM1
     if (Form1)
         Form1->close();
-#endif
     reject();
 }
 
