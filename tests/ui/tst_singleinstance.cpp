@@ -82,6 +82,7 @@ private slots:
     void aCopyKilledOutrightDoesNotBlockTheNextStart();
     void copiesStartedAtOnceLeaveExactlyOne();
     void raisingLeavesAMinimisedWindowMinimised();
+    void theFirstCopyRemovesLeftoversOfAnInterruptedRewrite();
 };
 
 void SingleInstanceTest::withoutADisplayTheGameSaysHowToRunIt() {
@@ -188,6 +189,26 @@ void SingleInstanceTest::raisingLeavesAMinimisedWindowMinimised() {
     QVERIFY(!window.isMinimized());
 
     kerbona::app::raiseWithoutRestoring(nullptr);  // no window yet: nothing to do
+}
+
+void SingleInstanceTest::theFirstCopyRemovesLeftoversOfAnInterruptedRewrite() {
+    Copies copies;
+    const QDir work(copies.workDir());
+    const QStringList leftovers{QStringLiteral("HISCORE.DAT.a1B2c3"),
+                                QStringLiteral("KERBONA.SET.Zz09xY")};
+    const QString unrelated = QStringLiteral("HISCORE.DAT.bak");
+    for (const QString& name : leftovers + QStringList{unrelated}) {
+        QFile f(work.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(280, '\0'));
+    }
+
+    copies.start();
+    QVERIFY(copies.firstCopyAnswers());
+    for (const QString& name : leftovers)
+        QVERIFY2(!work.exists(name), qPrintable(name));
+    QVERIFY(work.exists(unrelated));
+    QCOMPARE(QFileInfo(work.filePath(QStringLiteral("HISCORE.DAT"))).size(), 280);
 }
 
 QTEST_MAIN(SingleInstanceTest)
