@@ -121,7 +121,7 @@ run_game_under_display() {
         return 1
     fi
     xprop -id "$wid" WM_CLASS | sed 's/.*= //' >"$out/wm_class"
-    import -window root "$out/screenshot.png" 2>/dev/null || true
+    import -window "$wid" "$out/screenshot.png" 2>/dev/null || true
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }
@@ -156,13 +156,13 @@ start_from_home() {
 
 step "Starting the installed game from a home directory under Xvfb"
 start_from_home "$usr/bin/kerbona" "$work/run" "$work/home"
-# Menus and docks tie the window to its menu entry by the window class.
+# Menus and docks tie the window to its menu entry by the class half of WM_CLASS.
 wm_class="$(cat "$work/run/wm_class")"
 wm_startup="$(sed -n 's/^StartupWMClass=//p' "$usr/share/applications/$app_id.desktop")"
-case "$wm_class" in
-*"\"$wm_startup\""*) ;;
-*) fail "the window's WM_CLASS is $wm_class; the menu entry says StartupWMClass=$wm_startup" ;;
-esac
+echo "WM_CLASS $wm_class"
+[[ "$wm_class" == *", \"$wm_startup\"" ]] ||
+    fail "the window's WM_CLASS is $wm_class; the menu entry says StartupWMClass=$wm_startup"
+# packaging/screenshots/game.png, which the metadata shows, is a copy of this one.
 cp "$work/run/screenshot.png" "$build/screenshot.png" 2>/dev/null &&
     echo "screenshot of the installed game: $build/screenshot.png"
 echo "the installed game opened its window and wrote HISCORE.DAT in its home directory"
