@@ -52,14 +52,16 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Connected before the windows exist: the small-screen warning's loop already serves it.
+    QObject::connect(&instance, &kerbona::app::SingleInstance::raiseRequested,
+                     [] { kerbona::app::raiseWithoutRestoring(kerbona::ui::Form1); });
+
     kerbona::data::SettingsInForce inForce;
     kerbona::core::SystemRandom random;
     kerbona::app::Windows windows(inForce, random);
     if (windows.endProgram() || !kerbona::ui::Form1)
         return 0;
 
-    QObject::connect(&instance, &kerbona::app::SingleInstance::raiseRequested,
-                     [] { kerbona::app::raiseWithoutRestoring(kerbona::ui::Form1); });
     kerbona::ui::Form1->show();
     app.exec();
     return 0;  // nothing is saved at exit

@@ -96,16 +96,15 @@ void SingleInstance::serve() {
 }
 
 void raiseWithoutRestoring(QWidget* window) {
-    if (!window)
-        return;
-    if (window->isMinimized()) {
+    if (window && window->isMinimized()) {
         QApplication::alert(window);
         return;
     }
-    if (window->isVisible()) {
+    if (window && window->isVisible()) {
         window->raise();
         window->activateWindow();
     }
+    // Also the start-up warning, open before the main window is ever shown.
     if (QWidget* modal = QApplication::activeModalWidget()) {
         modal->raise();
         modal->activateWindow();

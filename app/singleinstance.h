@@ -40,8 +40,8 @@ private:
     QLocalServer server_;
 };
 
-// Brings the window (and a modal dialog open over it) to the front; a minimised window stays
-// minimised and only asks for attention.
+// Brings the window (and a modal dialog open over it, or before it is shown) to the front; a
+// minimised window stays minimised and only asks for attention.
 void raiseWithoutRestoring(QWidget* window);
 
 }  // namespace kerbona::app
