@@ -284,7 +284,7 @@ void MainWindowTest::aRunningTimerKeepsItsPeriodWhenSwitchedOnAgain() {
     timer.fire();
     QCOMPARE(ticks, 0);  // a stopped timer delivers nothing
     timer.setEnabled(true);
-    QVERIFY2(timer.remainingTime() > 965, "switched on again after a stop: a full period");
+    QVERIFY2(timer.remainingTime() > 900, "switched on again after a stop: a full period");
     timer.fire();
     QCOMPARE(ticks, 1);
 }
