@@ -7,7 +7,6 @@
 namespace kerbona::data {
 
 inline std::string TwoDigits(std::uint8_t n) {
-    // Built by insert rather than "0" + text: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
     std::string text = std::to_string(n);
     if (n < 10)
         text.insert(text.begin(), '0');
