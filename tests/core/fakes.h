@@ -157,6 +157,7 @@ public:
     void PlayWave(const std::string& name) override {
         waves.push_back(name);
         log.push_back("wave " + name);
+        gamesOver += name == "over";
     }
     const data::SettingsInForce& settings() const override { return live; }
 
@@ -236,6 +237,7 @@ public:
     std::vector<std::string> clockTexts;
     std::array<std::int32_t, 10> hitScores{};
     std::int64_t hitRankAt = -1;
+    int gamesOver = 0;
     std::string scoreText;
     std::string clockText;
     std::string pauseCaption = "S&zünet";

@@ -91,83 +91,88 @@ TEST(WholeGame, PlayedFromSetUpToTheEndOfGameCall) {
     EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer1));
 }
 
-// Everything that must hold between any two events, whatever happened before.
-void checkInvariants(const Table& t, std::string& why) {
+// Everything that must hold between any two events, whatever happened before. Returns what
+// failed, or nothing.
+std::string checkInvariants(const Table& t) {
     const Game& g = t.game;
-    why.clear();
-    auto fail = [&](const std::string& s) {
-        if (why.empty())
-            why = s;
-    };
+    const Board& board = g.squares();
+    const bool paused = t.window.pauseFlag;
     if (g.MoveNo > 100)
-        fail("MoveNo above 100");
+        return "MoveNo above 100";
     if (g.Score < 0)
-        fail("negative score");
+        return "negative score";
     if (t.window.scoreText != std::to_string(g.Score))
-        fail("score label out of date");
+        return "score label out of date";
     if (t.window.clockText != data::TwoDigits(g.Mins) + ":" + data::TwoDigits(g.Secs)) {
-        fail("clock label out of date");
+        return "clock label out of date";
     }
     for (int i = -1; i <= 12; ++i) {
         for (int k : {-1, 0, 11, 12}) {
             if (g.Taken(i, k) != 1 || g.Taken(k, i) != 1)
-                fail("border not taken");
+                return "border not taken";
         }
     }
-    const int downs = t.downCount();
-    if (downs > 1)
-        fail("more than one square Down");
     const long kr = std::lround(g.KnightRow);
     const long kc = std::lround(g.KnightCol);
-    if (g.MoveNo >= 1) {
-        if (kr < 1 || kr > 10 || kc < 1 || kc > 10) {
-            why = "knight off the board";
-            return;
-        }
-        if (downs != 1 || !t.sq(kr, kc).Down)
-            fail("knight's square not Down");
-        if (t.sq(kr, kc).Caption != std::to_string(g.MoveNo))
-            fail("knight's square misnumbered");
-    }
+    const bool knightOnBoard = kr >= 1 && kr <= 10 && kc >= 1 && kc <= 10;
+    if (g.MoveNo >= 1 && !knightOnBoard)
+        return "knight off the board";
+    const std::string hintNumber = std::to_string(g.MoveNo + 1);
+    int downs = 0;
     int taken = 0;
     for (int r = 1; r <= 10; ++r) {
         for (int c = 1; c <= 10; ++c) {
-            const Square& s = t.sq(r, c);
+            const Square& s = board.at(r, c);
             const bool white = s.Colour == CaptionColour::White;
-            taken += g.Taken(r, c);
-            if (g.Taken(r, c) == 0) {
-                if (!s.Visible && !t.window.pauseFlag)
-                    fail("free square hidden");
+            const bool isTaken = g.Taken(r, c) != 0;
+            const bool knightHere = r == kr && c == kc;
+            downs += s.Down;
+            taken += isTaken;
+            auto at = [r, c] { return " at " + std::to_string(r) + "," + std::to_string(c); };
+            if (g.MoveNo >= 1 && s.Down && !knightHere)
+                return "a square Down off the knight" + at();
+            if (!isTaken) {
+                if (!s.Visible && !paused)
+                    return "free square hidden" + at();
                 if (s.Down && g.MoveNo != 0)
-                    fail("free square Down");
+                    return "free square Down" + at();
                 if (!white && !s.Caption.empty())
-                    fail("free square numbered");
+                    return "free square numbered" + at();
                 if (white) {
                     const long dr = std::labs(r - kr), dc = std::labs(c - kc);
                     if (!((dr == 1 && dc == 2) || (dr == 2 && dc == 1))) {
-                        fail("hint out of the knight's reach");
+                        return "hint out of the knight's reach" + at();
                     }
-                    if (s.Caption != std::to_string(g.MoveNo + 1))
-                        fail("hint misnumbered");
+                    if (s.Caption != hintNumber)
+                        return "hint misnumbered" + at();
                 }
             } else if (s.Caption.empty()) {
                 // Before the first move of a game the player opened, a refusal presses the last
                 // game's knight square, free in this game; a removal may hide it pressed.
-                const bool formerKnight = g.MoveNo == 0 && r == kr && c == kc;
-                if (s.Visible || (s.Down && !formerKnight) || white) {
-                    fail("removed square on view, Down or white: " + std::to_string(r) + "," +
-                         std::to_string(c) + " v" + std::to_string(s.Visible) + " d" +
-                         std::to_string(s.Down) + " w" + std::to_string(white) + " moveNo " +
-                         std::to_string(g.MoveNo) + " knight " + std::to_string(kr) + "," +
-                         std::to_string(kc) + " paused " + std::to_string(t.window.pauseFlag));
-                }
+                const bool formerKnight = g.MoveNo == 0 && knightHere;
+                if (s.Visible)
+                    return "removed square on view" + at();
+                if (white)
+                    return "removed square white" + at();
+                if (s.Down && !formerKnight)
+                    return "removed square Down" + at();
             } else if (white) {
-                fail("hint on a taken square");
+                return "hint on a taken square" + at();
             }
         }
     }
+    if (downs > 1)
+        return "more than one square Down";
+    if (g.MoveNo >= 1) {
+        const Square& knight = board.at(static_cast<int>(kr), static_cast<int>(kc));
+        if (!knight.Down)
+            return "knight's square not Down";
+        if (knight.Caption != std::to_string(g.MoveNo))
+            return "knight's square misnumbered";
+    }
     if (taken < g.MoveNo)
-        fail("fewer taken squares than moves");
+        return "fewer taken squares than moves";
+    return {};
 }
 
 TEST(Property, RandomPlayKeepsTheBoardConsistent) {
@@ -184,9 +189,9 @@ TEST(Property, RandomPlayKeepsTheBoardConsistent) {
     t.game.InitAndRun();
 
     constexpr int kGames = 3000;
-    std::string why;
     long steps = 0;
-    while (t.window.countInLog("wave over") < kGames) {
+    // Every set-up reseeds once, so the reseeds count the games, however each one ended.
+    while (t.random.reseeds < kGames) {
         ++steps;
         const int action = pick(0, 99);
         std::string what;
@@ -203,7 +208,7 @@ TEST(Property, RandomPlayKeepsTheBoardConsistent) {
             }
         } else if (action < 75) {
             what = "ticks";
-            t.window.clock.advance(pick(1, 4000));
+            t.window.clock.advance(pick(1, 1500));
         } else if (action < 80) {
             what = "pause toggle";
             t.game.SpeedButton4Click();
@@ -245,21 +250,22 @@ TEST(Property, RandomPlayKeepsTheBoardConsistent) {
                     t.game.SpeedButton3Click();
                     break;
                 default:
-                    t.window.clock.advance(pick(5000, 30000));
+                    t.window.clock.advance(pick(2000, 8000));
                     break;
             }
         }
-        checkInvariants(t, why);
+        const std::string why = checkInvariants(t);
         ASSERT_TRUE(why.empty()) << why << " after " << what << " at step " << steps;
-        // Keep the logs small; only the count of ended games matters from here.
+        // Keep the records small; nothing here reads them.
         if (t.window.log.size() > 4096) {
-            const int over = t.window.countInLog("wave over");
-            t.window.log.assign(over, "wave over");
+            t.window.log.clear();
             t.window.waves.clear();
             t.window.changed.clear();
             t.window.clockTexts.clear();
         }
     }
+    // A fair share of them ran to the end-of-game call rather than being replaced.
+    EXPECT_GT(t.window.gamesOver, kGames / 5);
 }
 
 }  // namespace
