@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config            # the build
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev # widgets, sound, artwork
-  libqt6svg6 qt6-qpa-plugins                  # SVG and the offscreen/X11 platforms at run time
+  libqt6svg6                                  # drawing SVG at run time
   googletest libgtest-dev libbenchmark-dev    # tests and benchmarks
   clang clang-format libclang-rt-14-dev       # formatting check and libFuzzer
   xvfb xauth xdotool x11-utils imagemagick    # a display for the game without one, screenshots
