@@ -1,7 +1,9 @@
 // The main window: its layout, its commands and the window side of the game.
 #include "ui/uKerbona.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QHeaderView>
@@ -30,6 +32,66 @@
 namespace kerbona::ui {
 
 namespace {
+
+// The window's texts, in one place, where Qt Linguist finds them under the window's name. The
+// pause button's other captions come from the game, which switches them.
+struct Texts {
+    QString caption = QCoreApplication::translate("TForm1", "Kerbona");
+    QString pause = QCoreApplication::translate("TForm1", "PAUSE");
+    QString time = QCoreApplication::translate("TForm1", "Idő");
+    QString score = QCoreApplication::translate("TForm1", "Pontszám");
+    QString newGameButton = QCoreApplication::translate("TForm1", "&Új játék");
+    QString pauseButton = QCoreApplication::translate("TForm1", "S&zünet");
+    QString settingsButton = QCoreApplication::translate("TForm1", "&Beállítások");
+    QString quitButton = QCoreApplication::translate("TForm1", "&Kilépés");
+    QString clearList = QCoreApplication::translate("TForm1", "Lista törlése...");
+    QString gameMenu = QCoreApplication::translate("TForm1", "Já&ték");
+    QString newGame = QCoreApplication::translate("TForm1", "&Új játék");
+    QString pauseResume = QCoreApplication::translate("TForm1", "&Szünet / indítás");
+    QString endGame = QCoreApplication::translate("TForm1", "Játék &vége");
+    QString quit = QCoreApplication::translate("TForm1", "&Kilépés");
+    QString settingsMenu = QCoreApplication::translate("TForm1", "B&eállítások");
+    QString settings = QCoreApplication::translate("TForm1", "Ált&alános beállítások...");
+    QString clearBest = QCoreApplication::translate("TForm1", "Legjobbak listájának &törlése...");
+    QString helpMenu = QCoreApplication::translate("TForm1", "&Súgó");
+    QString topics = QCoreApplication::translate("TForm1", "&Témakörök...");
+    QString about = QCoreApplication::translate("TForm1", "&Névjegy...");
+
+    // What a screen reader says. %1 is a place such as C5 (column A..J from the left, row 1..10
+    // from the top), %2 a move number.
+    QString board = QCoreApplication::translate("TForm1", "Tábla");
+    QString scoreValue = QCoreApplication::translate("TForm1", "Pontszám: %1");
+    QString timeValue = QCoreApplication::translate("TForm1", "Idő: %1");
+    QString squareFree = QCoreApplication::translate("TForm1", "%1, szabad");
+    QString squareHint = QCoreApplication::translate("TForm1", "%1, szabad, %2. lehetséges lépés");
+    QString squareVisited = QCoreApplication::translate("TForm1", "%1, %2. lépés");
+    QString squareKnight = QCoreApplication::translate("TForm1", "%1, huszár, %2. lépés");
+    QString squareKnightAlone = QCoreApplication::translate("TForm1", "%1, huszár");
+    QString squareRemoved = QCoreApplication::translate("TForm1", "%1, eltűnt");
+    QString squareHidden = QCoreApplication::translate("TForm1", "%1, rejtve");
+};
+
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+// A square's place and state as a screen reader says it: "C5, huszár, 23. lépés".
+QString squareName(int row, int col, const core::Square& square, bool paused) {
+    const QString place = QChar(u'A' + (col - 1)) + QString::number(row);
+    const QString number = QString::fromStdString(square.Caption);
+    const Texts& t = texts();
+    if (!square.Visible)
+        return (paused ? t.squareHidden : t.squareRemoved).arg(place);
+    if (square.Down)
+        return number.isEmpty() ? t.squareKnightAlone.arg(place)
+                                : t.squareKnight.arg(place, number);
+    if (number.isEmpty())
+        return t.squareFree.arg(place);
+    if (square.Colour == core::CaptionColour::White)
+        return t.squareHint.arg(place, number);
+    return t.squareVisited.arg(place, number);
+}
 
 QFont windowFont(int pixelSize = 11, bool bold = false) {
     QFont font;
@@ -101,7 +163,7 @@ constexpr int kGridRowHeight = 18;
 TForm1::TForm1(data::SettingsInForce& inForce, core::RandomSource& random, QWidget* parent)
     : QMainWindow(parent), inForce_(inForce), game_(*this, random) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Kerbona"));
+    setWindowTitle(texts().caption);
     setWindowIcon(QIcon(QStringLiteral(":/art/knight.svg")));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -139,7 +201,8 @@ TForm1::~TForm1() {
 }
 
 void TForm1::buildBoard() {
-    Panel1 = new QFrame(client_);
+    Panel1 = new BoardPanel(client_);
+    Panel1->setAccessibleName(texts().board);
     Panel1->setGeometry(8, 7, 402, 401);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
@@ -155,6 +218,13 @@ void TForm1::buildBoard() {
     board.setColor(QPalette::ButtonText, Qt::black);
     Panel1->setPalette(board);
     Image1 = makePictureLabel(Panel1, QStringLiteral("board"), {400, 400}, {0, 1, 400, 399}, false);
+
+    // Space and Enter click the focused square the way the mouse does, and only one on view.
+    connect(Panel1, &BoardPanel::squareActivated, this, [this](int row, int col) {
+        SquareButton* square = SquareButtons[row - 1][col - 1];
+        if (square && !square->isHidden())
+            square->click();
+    });
 }
 
 void TForm1::buildPanels() {
@@ -164,22 +234,23 @@ void TForm1::buildPanels() {
                            Qt::AlignCenter);
     Image4 =
         makePictureLabel(inside, QStringLiteral("hourglass"), {40, 40}, {-8, 30, 33, 41}, false);
-    Label4 = makeTextLabel(inside, QStringLiteral("PAUSE"), {136, 1, 41, 17}, windowFont());
+    Label2->setAccessibleName(texts().timeValue.arg(Label2->text()));
+    Label4 = makeTextLabel(inside, texts().pause, {136, 1, 41, 17}, windowFont());
     Label4->hide();
 
     inside = makeEdgedPanel(client_, {416, 128, 177, 57}, &Panel2);
     Image2 = makePictureLabel(inside, QStringLiteral("rings"), {180, 50}, {0, 0, 173, 53}, true);
     lblpont = makeTextLabel(inside, QStringLiteral("0"), {40, 8, 94, 36}, windowFont(32, true),
                             Qt::AlignCenter);
+    lblpont->setAccessibleName(texts().scoreValue.arg(lblpont->text()));
     Image5 = makePictureLabel(inside, QStringLiteral("tick"), {40, 40}, {144, 24, 25, 25}, true);
 
-    Label1 = makeTextLabel(client_, QStringLiteral("Idő"), {474, 85, 19, 13}, windowFont(11, true));
+    Label1 = makeTextLabel(client_, texts().time, {474, 85, 19, 13}, windowFont(11, true));
     Image6 =
         makePictureLabel(client_, QStringLiteral("arrow-up"), {16, 16}, {496, 82, 17, 17}, false);
     Image7 = makePictureLabel(client_, QStringLiteral("arrow-down"), {16, 16}, {496, 112, 17, 17},
                               false);
-    Label3 = makeTextLabel(client_, QStringLiteral("Pontszám"), {516, 112, 55, 13},
-                           windowFont(11, true));
+    Label3 = makeTextLabel(client_, texts().score, {516, 112, 55, 13}, windowFont(11, true));
 }
 
 QToolButton* TForm1::makeToolButton(const QString& caption, const QString& glyph, int y) {
@@ -198,11 +269,11 @@ void TForm1::buildToolbar() {
     Bevel1 = new QFrame(client_);
     Bevel1->setGeometry(606, 11, 75, 177);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    SpeedButton1 = makeToolButton(QStringLiteral("&Új játék"), QStringLiteral("glyph-wand"), 16);
-    SpeedButton4 = makeToolButton(QStringLiteral("S&zünet"), QStringLiteral("glyph-pause"), 58);
-    SpeedButton3 =
-        makeToolButton(QStringLiteral("&Beállítások"), QStringLiteral("glyph-notepad"), 100);
-    SpeedButton2 = makeToolButton(QStringLiteral("&Kilépés"), QStringLiteral("glyph-moon"), 142);
+    const Texts& t = texts();
+    SpeedButton1 = makeToolButton(t.newGameButton, QStringLiteral("glyph-wand"), 16);
+    SpeedButton4 = makeToolButton(t.pauseButton, QStringLiteral("glyph-pause"), 58);
+    SpeedButton3 = makeToolButton(t.settingsButton, QStringLiteral("glyph-notepad"), 100);
+    SpeedButton2 = makeToolButton(t.quitButton, QStringLiteral("glyph-moon"), 142);
 
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
@@ -290,7 +361,7 @@ void TForm1::buildHitListGrid() {
     });
 
     PopupMenu1 = new QMenu(this);
-    Listatrlse1 = PopupMenu1->addAction(QStringLiteral("Lista törlése..."));
+    Listatrlse1 = PopupMenu1->addAction(texts().clearList);
     connect(Listatrlse1, &QAction::triggered, this, [this] { Legjobbaklistjnaktrlse1Click(); });
     HitListGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(HitListGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -307,9 +378,10 @@ void TForm1::buildMenus() {
         return action;
     };
 
-    Jtk1 = MainMenu1->addMenu(QStringLiteral("Já&ték"));
-    jjtk1 = add(Jtk1, QStringLiteral("&Új játék"), Qt::Key_F2, [this] { jjtk1Click(); });
-    Sznetindts1 = add(Jtk1, QStringLiteral("&Szünet / indítás"), Qt::Key_F3, [this] {
+    const Texts& t = texts();
+    Jtk1 = MainMenu1->addMenu(t.gameMenu);
+    jjtk1 = add(Jtk1, t.newGame, Qt::Key_F2, [this] { jjtk1Click(); });
+    Sznetindts1 = add(Jtk1, t.pauseResume, Qt::Key_F3, [this] {
         // Qt flips a checkable action's mark before it reports the trigger; the mark is the
         // pause flag, and only the pause command may flip it.
         const QSignalBlocker block(Sznetindts1);
@@ -317,22 +389,20 @@ void TForm1::buildMenus() {
         Sznetindts1Click();
     });
     Sznetindts1->setCheckable(true);
-    Jtkvge1 = add(Jtk1, QStringLiteral("Játék &vége"), Qt::Key_F10, [this] { Jtkvge1Click(); });
+    Jtkvge1 = add(Jtk1, t.endGame, Qt::Key_F10, [this] { Jtkvge1Click(); });
     Jtk1->addSeparator();
-    Belltsok1 = add(Jtk1, QStringLiteral("&Kilépés"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-                    [this] { Belltsok1Click(); });
+    Belltsok1 = add(Jtk1, t.quit, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Belltsok1Click(); });
 
-    Belltsok2 = MainMenu1->addMenu(QStringLiteral("B&eállítások"));
-    ltalnosbelltsok1 = add(Belltsok2, QStringLiteral("Ált&alános beállítások..."), Qt::Key_F9,
-                           [this] { SpeedButton3Click(); });
+    Belltsok2 = MainMenu1->addMenu(t.settingsMenu);
+    ltalnosbelltsok1 = add(Belltsok2, t.settings, Qt::Key_F9, [this] { SpeedButton3Click(); });
     Belltsok2->addSeparator();
-    Legjobbaklistjnaktrlse1 = add(Belltsok2, QStringLiteral("Legjobbak listájának &törlése..."),
-                                  QKeySequence(), [this] { Legjobbaklistjnaktrlse1Click(); });
+    Legjobbaklistjnaktrlse1 =
+        add(Belltsok2, t.clearBest, QKeySequence(), [this] { Legjobbaklistjnaktrlse1Click(); });
 
-    Sg1 = MainMenu1->addMenu(QStringLiteral("&Súgó"));
-    Tmakrk1 = add(Sg1, QStringLiteral("&Témakörök..."), Qt::Key_F1, [this] { Tmakrk1Click(); });
+    Sg1 = MainMenu1->addMenu(t.helpMenu);
+    Tmakrk1 = add(Sg1, t.topics, Qt::Key_F1, [this] { Tmakrk1Click(); });
     Sg1->addSeparator();
-    Nvjegy1 = add(Sg1, QStringLiteral("&Névjegy..."), QKeySequence(), [this] { Nvjegy1Click(); });
+    Nvjegy1 = add(Sg1, t.about, QKeySequence(), [this] { Nvjegy1Click(); });
 }
 
 void TForm1::FormCreate() {
@@ -344,6 +414,8 @@ void TForm1::FormCreate() {
             connect(square, &SquareButton::clicked, this,
                     [this, i, j] { guarded(this, [&] { game_.clickSquare(i, j); }); });
             SquareButtons[i - 1][j - 1] = square;
+            Panel1->addSquare(i, j, square);
+            describeSquare(i, j);
         }
     }
     guarded(this, [this] { LoadHitList(); });
@@ -408,15 +480,36 @@ void TForm1::Tmakrk1Click() {
 // The window side of the game.
 
 void TForm1::squareChanged(int row, int col) {
+    SquareButton* square = SquareButtons[row - 1][col - 1];
+    if (!square)
+        return;
+    const core::Square& state = game_.squares().at(row, col);
+    // The knight has arrived where a Down square takes a new number or loses its hint colour:
+    // an accepted move or the computer's opening. A refused click only presses the knight's
+    // square again, and the frame stays where the player left it.
+    const QColor colour = state.Colour == core::CaptionColour::White ? Qt::white : Qt::black;
+    const bool knightArrived = state.Down && !state.Caption.empty() &&
+                               (QString::fromStdString(state.Caption) != square->text() ||
+                                colour != square->captionColour());
+    square->showState(state);
+    describeSquare(row, col);
+    if (knightArrived)
+        Panel1->setFocusCell(row, col);
+}
+
+void TForm1::describeSquare(int row, int col) {
     if (SquareButton* square = SquareButtons[row - 1][col - 1])
-        square->showState(game_.squares().at(row, col));
+        square->setAccessibleName(
+            squareName(row, col, game_.squares().at(row, col), pauseChecked()));
 }
 
 void TForm1::setScoreText(const std::string& text) {
     lblpont->setText(QString::fromStdString(text));
+    lblpont->setAccessibleName(texts().scoreValue.arg(lblpont->text()));
 }
 void TForm1::setClockText(const std::string& text) {
     Label2->setText(QString::fromStdString(text));
+    Label2->setAccessibleName(texts().timeValue.arg(Label2->text()));
 }
 void TForm1::setClockVisible(bool visible) {
     Label2->setVisible(visible);
@@ -434,6 +527,10 @@ void TForm1::setPauseButtonCaption(const std::string& caption) {
 void TForm1::setPauseChecked(bool checked) {
     const QSignalBlocker block(Sznetindts1);
     Sznetindts1->setChecked(checked);
+    // A hidden square is "rejtve" during a pause and "eltűnt" otherwise.
+    for (int i = 1; i <= 10; ++i)
+        for (int j = 1; j <= 10; ++j)
+            describeSquare(i, j);
 }
 bool TForm1::pauseChecked() const {
     return Sznetindts1->isChecked();

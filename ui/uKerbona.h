@@ -20,6 +20,7 @@
 #include "core/random.h"
 #include "core/window.h"
 #include "data/settingsinforce.h"
+#include "ui/boardpanel.h"
 #include "ui/squarebutton.h"
 #include "ui/timer.h"
 
@@ -37,7 +38,7 @@ public:
     core::Game& game() { return game_; }
 
     // The controls, by the names the game's rules use.
-    QFrame* Panel1;
+    BoardPanel* Panel1;  // takes the focus for keyboard play
     QLabel* Image1;
     std::array<std::array<SquareButton*, 10>, 10> SquareButtons{};  // [row - 1][col - 1]
     QFrame* Panel3;
@@ -134,6 +135,7 @@ private:
     QToolButton* makeToolButton(const QString& caption, const QString& glyph, int y);
     void updateLetterShortcut(int index);
     void onTick(void (core::Game::*handler)());
+    void describeSquare(int row, int col);  // the square's accessible name
 
     data::SettingsInForce& inForce_;
     core::Game game_;
