@@ -1,6 +1,7 @@
 // The About window.
 #include "ui/uAbout.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -9,27 +10,61 @@
 
 namespace kerbona::ui {
 
+namespace {
+
+// The window's texts, in one place, where Qt Linguist finds them under the window's name.
+struct Texts {
+    QString caption = QCoreApplication::translate("TAboutWindow", "Kerbona névjegye");
+    QString platform = QCoreApplication::translate("TAboutWindow", "Windows 95 / 98");
+    QString version = QCoreApplication::translate("TAboutWindow", "Verzió: 1.31");
+    QString maker =
+        QCoreApplication::translate("TAboutWindow", "A Kerbona a Kerbona fejlesztőinek munkája.");
+    QString rights = QCoreApplication::translate("TAboutWindow", "Minden jog fenntartva.");
+    QString ok = QCoreApplication::translate("TAboutWindow", "OK");
+    QString credits = QCoreApplication::translate(
+        "TAboutWindow", "A Kerbona a Kerbona fejlesztőinek munkája.\nMinden jog fenntartva.");
+    QString appTitle = QCoreApplication::translate("TAboutWindow", "Kerbona");
+    QString iconName = QCoreApplication::translate("TAboutWindow", "Huszár");
+    QString iconDescription = QCoreApplication::translate(
+        "TAboutWindow", "A program ikonja: sötétvörös huszár sakkfigura");
+    QString wordMarkName = QCoreApplication::translate("TAboutWindow", "Kerbona");
+    QString wordMarkDescription =
+        QCoreApplication::translate("TAboutWindow", "A program neve fekete, félkövér betűkkel");
+};
+
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+}  // namespace
+
 void WordMark::mousePressEvent(QMouseEvent* event) {
     emit pressed(event->button(), event->modifiers());
     QLabel::mousePressEvent(event);
 }
 
 TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
-    makeFixedDialog(this, QStringLiteral("Kerbona névjegye"), 294, 232);
+    const Texts& t = texts();
+    makeFixedDialog(this, t.caption, 294, 232);
 
     Image2 =
         makePicture(this, QStringLiteral(":/art/knight.svg"), QSize(32, 32), QRect(8, 8, 33, 33));
+    Image2->setAccessibleName(t.iconName);
+    Image2->setAccessibleDescription(t.iconDescription);
     Image1 = new WordMark(this);
     Image1->setGeometry(56, 8, 145, 60);
     Image1->setPixmap(svgPixmap(QStringLiteral(":/art/wordmark.svg"), QSize(145, 60)));
     Image1->setAttribute(Qt::WA_TranslucentBackground);
-    Label3 = makeLabel(this, QStringLiteral("Windows 95 / 98"), 56, 72, 13);
-    Label4 = makeLabel(this, QStringLiteral("Verzió: 1.31"), 56, 88, 13);
+    Image1->setAccessibleName(t.wordMarkName);
+    Image1->setAccessibleDescription(t.wordMarkDescription);
+    Label3 = makeLabel(this, t.platform, 56, 72, 13);
+    Label4 = makeLabel(this, t.version, 56, 88, 13);
     Bevel1 = makeSunkenFrame(this, QRect(56, 144, 233, 2));
     Label1 = makeLabel(this, QString(), 56, 152);
-    Label2 = makeLabel(this, QStringLiteral("Minden jog fenntartva."), 56, 168);
-    BitBtn1 = makeGlyphButton(this, QStringLiteral("OK"), QStringLiteral(":/art/glyph-ok.svg"),
-                              QRect(216, 200, 73, 25));
+    Label2 = makeLabel(this, t.rights, 56, 168);
+    BitBtn1 =
+        makeGlyphButton(this, t.ok, QStringLiteral(":/art/glyph-ok.svg"), QRect(216, 200, 73, 25));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Image1, &WordMark::pressed, this, &TAboutWindow::Image1MouseDown);
@@ -38,7 +73,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
 }
 
 void TAboutWindow::FormCreate() {
-    Label1->setText(QStringLiteral("A Kerbona a Kerbona fejlesztőinek munkája."));
+    Label1->setText(texts().maker);
     Label1->adjustSize();
 }
 
@@ -46,10 +81,7 @@ void TAboutWindow::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
     // Ctrl and Alt may be held as well; only the right button with Shift counts.
     if (button != Qt::RightButton || !(modifiers & Qt::ShiftModifier))
         return;
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kerbona"),
-                    QStringLiteral("A Kerbona a Kerbona fejlesztőinek munkája.\n"
-                                   "Minden jog fenntartva."),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, texts().appTitle, texts().credits, QMessageBox::Ok, this);
     box.exec();
 }
 

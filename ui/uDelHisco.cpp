@@ -1,28 +1,58 @@
 // The confirmation before the best-results list is cleared.
 #include "ui/uDelHisco.h"
 
+#include <QCoreApplication>
+
 #include "data/hitlist.h"
 #include "ui/dialogkit.h"
 #include "ui/guard.h"
 
 namespace kerbona::ui {
 
+namespace {
+
+// The window's texts, in one place, where Qt Linguist finds them under the window's name.
+struct Texts {
+    QString caption = QCoreApplication::translate("TDelHiscoForm", "Lista törlése");
+    QString line1 = QCoreApplication::translate("TDelHiscoForm", "Biztosan törölni akarja");
+    QString line2 = QCoreApplication::translate("TDelHiscoForm", "a legjobbak listáját?");
+    QString yes = QCoreApplication::translate("TDelHiscoForm", "&Igen");
+    QString no = QCoreApplication::translate("TDelHiscoForm", "&Nem");
+    QString binName = QCoreApplication::translate("TDelHiscoForm", "Lomtár");
+    QString binDescription = QCoreApplication::translate("TDelHiscoForm", "Egy lomtár");
+    QString clipboardName = QCoreApplication::translate("TDelHiscoForm", "Írótábla");
+    QString clipboardDescription = QCoreApplication::translate(
+        "TDelHiscoForm", "Írótábla sárga jegyzettömbbel, rajta egy toll");
+};
+
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+}  // namespace
+
 TDelHiscoForm::TDelHiscoForm(QWidget* parent) : QDialog(parent) {
-    makeFixedDialog(this, QStringLiteral("Lista törlése"), 305, 144);
+    const Texts& t = texts();
+    makeFixedDialog(this, t.caption, 305, 144);
 
     Image2 = makePicture(this, QStringLiteral(":/art/recyclebin.svg"), QSize(41, 33),
                          QRect(8, 8, 41, 33));
-    Label1 = makeLabel(this, QStringLiteral("Biztosan törölni akarja"), 56, 12);
-    Label2 = makeLabel(this, QStringLiteral("a legjobbak listáját?"), 56, 24);
+    Image2->setAccessibleName(t.binName);
+    Image2->setAccessibleDescription(t.binDescription);
+    Label1 = makeLabel(this, t.line1, 56, 12);
+    Label2 = makeLabel(this, t.line2, 56, 24);
     // "&Nem" is made first so that it leads the tab order and has the focus at first opening.
-    BitBtn2 = makeGlyphButton(this, QStringLiteral("&Nem"), QStringLiteral(":/art/glyph-no.svg"),
-                              QRect(8, 106, 145, 33));
-    BitBtn1 = makeGlyphButton(this, QStringLiteral("&Igen"), QStringLiteral(":/art/glyph-ok.svg"),
-                              QRect(8, 64, 145, 33));
+    BitBtn2 =
+        makeGlyphButton(this, t.no, QStringLiteral(":/art/glyph-no.svg"), QRect(8, 106, 145, 33));
+    BitBtn1 =
+        makeGlyphButton(this, t.yes, QStringLiteral(":/art/glyph-ok.svg"), QRect(8, 64, 145, 33));
     BitBtn1->setDefault(true);
     Bevel1 = makeSunkenFrame(this, QRect(168, 7, 132, 132));
     Image1 = makePicture(this, QStringLiteral(":/art/clipboard.svg"), QSize(130, 130),
                          QRect(169, 8, 130, 130));
+    Image1->setAccessibleName(t.clipboardName);
+    Image1->setAccessibleDescription(t.clipboardDescription);
 
     // QDialog would hand the first focus to its default button; "&Nem" is to have it.
     BitBtn2->setFocus();

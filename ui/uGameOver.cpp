@@ -1,22 +1,47 @@
 // The game-over dialog.
 #include "ui/uGameOver.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 #include "ui/dialogkit.h"
 
 namespace kerbona::ui {
 
+namespace {
+
+// The window's texts, in one place, where Qt Linguist finds them under the window's name.
+struct Texts {
+    QString caption = QCoreApplication::translate("TGameOverForm", "Vége a játéknak");
+    QString noMoves = QCoreApplication::translate("TGameOverForm", "Nincs több lépés.");
+    QString score = QCoreApplication::translate("TGameOverForm", " Pontszám ");
+    QString ok = QCoreApplication::translate("TGameOverForm", "OK");
+    QString scoreValue = QCoreApplication::translate("TGameOverForm", "Pontszám: %1");
+    QString stampName = QCoreApplication::translate("TGameOverForm", "Pecsételő");
+    QString stampDescription =
+        QCoreApplication::translate("TGameOverForm", "Egy kéz gumibélyegzőt nyom a papírra");
+};
+
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+}  // namespace
+
 TGameOverForm::TGameOverForm(QWidget* parent) : QDialog(parent) {
-    makeFixedDialog(this, QStringLiteral("Vége a játéknak"), 323, 130);
+    const Texts& t = texts();
+    makeFixedDialog(this, t.caption, 323, 130);
 
     Bevel1 = makeSunkenFrame(this, QRect(8, 8, 112, 112));
     Image1 = makePicture(this, QStringLiteral(":/art/stamp.svg"), QSize(110, 110),
                          QRect(9, 9, 110, 110));
-    Label1 = makeLabel(this, QStringLiteral("Nincs több lépés."), 128, 8, 13);
+    Image1->setAccessibleName(t.stampName);
+    Image1->setAccessibleDescription(t.stampDescription);
+    Label1 = makeLabel(this, t.noMoves, 128, 8, 13);
     Label1->resize(104, 16);
 
-    GroupBox1 = new QGroupBox(QStringLiteral(" Pontszám "), this);
+    GroupBox1 = new QGroupBox(t.score, this);
     GroupBox1->setGeometry(128, 32, 185, 57);
     Label2 = new QLabel(QStringLiteral("0"), GroupBox1);
     Label2->setGeometry(8, 16, 169, 29);
@@ -31,8 +56,8 @@ TGameOverForm::TGameOverForm(QWidget* parent) : QDialog(parent) {
     Label3->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     Label3->raise();
 
-    BitBtn1 = makeGlyphButton(this, QStringLiteral("OK"), QStringLiteral(":/art/glyph-ok.svg"),
-                              QRect(232, 100, 81, 25));
+    BitBtn1 =
+        makeGlyphButton(this, t.ok, QStringLiteral(":/art/glyph-ok.svg"), QRect(232, 100, 81, 25));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -40,6 +65,9 @@ TGameOverForm::TGameOverForm(QWidget* parent) : QDialog(parent) {
 void TGameOverForm::setScore(const QString& text) {
     Label2->setText(text);
     Label3->setText(text);
+    // The shadow and the figures are one score to a screen reader.
+    Label3->setAccessibleName(texts().scoreValue.arg(text));
+    Label2->setAccessibleName(texts().scoreValue.arg(text));
 }
 
 void TGameOverForm::keyPressEvent(QKeyEvent* event) {

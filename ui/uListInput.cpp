@@ -1,6 +1,7 @@
 // The name entry for a new best result.
 #include "ui/uListInput.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
@@ -12,16 +13,40 @@
 
 namespace kerbona::ui {
 
+namespace {
+
+// The window's texts, in one place, where Qt Linguist finds them under the window's name.
+struct Texts {
+    QString caption = QCoreApplication::translate("TListInput", "Gratula!");
+    QString prompt = QCoreApplication::translate("TListInput", "Írja be a nevét és üssön ENTER-t!");
+    QString ok = QCoreApplication::translate("TListInput", "OK");
+    QString nameBox = QCoreApplication::translate("TListInput", "Játékosnév");
+    QString okayName = QCoreApplication::translate("TListInput", "Rendben jel");
+    QString okayDescription = QCoreApplication::translate(
+        "TListInput", "Kéz, amely hüvelyk- és mutatóujjával kört formál, kék háttér előtt");
+    QString thumbsUpName = QCoreApplication::translate("TListInput", "Felfelé tartott hüvelykujj");
+    QString thumbsUpDescription = QCoreApplication::translate(
+        "TListInput", "Kéz felfelé tartott hüvelykujjal, kékeszöld háttér előtt");
+};
+
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+}  // namespace
+
 TListInput::TListInput(const data::SettingsInForce& inForce, QWidget* parent)
     : QDialog(parent), inForce_(inForce) {
-    makeFixedDialog(this, QStringLiteral("Gratula!"), 351, 129);
+    const Texts& t = texts();
+    makeFixedDialog(this, t.caption, 351, 129);
 
     ImageList1[0] = svgPixmap(QStringLiteral(":/art/okay.svg"), QSize(110, 110));
     ImageList1[1] = svgPixmap(QStringLiteral(":/art/thumbsup.svg"), QSize(110, 110));
 
     Bevel1 = makeSunkenFrame(this, QRect(232, 8, 112, 112));
     Label1 = makeLabel(this, QString(), 8, 8);
-    Label2 = makeLabel(this, QStringLiteral("Írja be a nevét és üssön ENTER-t!"), 8, 24);
+    Label2 = makeLabel(this, t.prompt, 8, 24);
     Image1 = makePicture(this, QString(), QSize(110, 110), QRect(233, 9, 110, 110));
 
     auto* shape = new QFrame(this);
@@ -37,6 +62,7 @@ TListInput::TListInput(const data::SettingsInForce& inForce, QWidget* parent)
     Edit1->setFrame(false);
     Edit1->setFont(dialogFont(16, true));
     Edit1->setMaxLength(20);
+    Edit1->setAccessibleName(t.nameBox);
     // The selection stays visible when the box does not have the focus.
     QPalette palette = Edit1->palette();
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
@@ -45,8 +71,8 @@ TListInput::TListInput(const data::SettingsInForce& inForce, QWidget* parent)
     Edit1->setPalette(palette);
     Edit1->installEventFilter(this);
 
-    BitBtn1 = makeGlyphButton(this, QStringLiteral("OK"), QStringLiteral(":/art/glyph-ok.svg"),
-                              QRect(80, 88, 73, 33));
+    BitBtn1 =
+        makeGlyphButton(this, t.ok, QStringLiteral(":/art/glyph-ok.svg"), QRect(80, 88, 73, 33));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -55,6 +81,9 @@ void TListInput::fill(int imageIndex, const QString& rankText, const QString& me
     imageIndex_ = imageIndex == 1 ? 1 : 0;
     Image1->clear();
     Image1->setPixmap(ImageList1[imageIndex_]);
+    const Texts& t = texts();
+    Image1->setAccessibleName(imageIndex_ == 1 ? t.thumbsUpName : t.okayName);
+    Image1->setAccessibleDescription(imageIndex_ == 1 ? t.thumbsUpDescription : t.okayDescription);
     Label3->setText(rankText);
     Label3->adjustSize();
     Label3->raise();

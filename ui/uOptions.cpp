@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QShowEvent>
@@ -18,11 +19,53 @@ namespace kerbona::ui {
 
 namespace {
 
-const QString kCannotSave =
-    QStringLiteral("A beállításokat nem lehet menteni. Valószínűleg írásvédett a lemez.");
+// The window's texts, in one place, where Qt Linguist finds them under the window's name.
+struct Texts {
+    QString caption = QCoreApplication::translate("TOptions", "Beállítások");
+    QString ok = QCoreApplication::translate("TOptions", "OK");
+    QString difficulty = QCoreApplication::translate("TOptions", " Nehézségi szint ");
+    QString fields = QCoreApplication::translate("TOptions", "mező eltüntetése");
+    QString seconds = QCoreApplication::translate("TOptions", "másodpercenként");
+    QString easy = QCoreApplication::translate("TOptions", "Könnyű");
+    QString hard = QCoreApplication::translate("TOptions", "Nehéz");
+    QString hints = QCoreApplication::translate(
+        "TOptions", "&Lehetséges mezők automatikus felderítése és jelölése");
+    QString nameGroup = QCoreApplication::translate("TOptions", " Alapértelmezett játékosnév ");
+    QString firstMove = QCoreApplication::translate("TOptions", " Kezdő lépés ");
+    QString player = QCoreApplication::translate("TOptions", "Játékos");
+    QString computer = QCoreApplication::translate("TOptions", "Számítógép");
+    QString soundAndPicture = QCoreApplication::translate("TOptions", " Hang és kép ");
+    QString sound = QCoreApplication::translate("TOptions", "&Hang");
+    QString background = QCoreApplication::translate("TOptions", "Háttérké&p");
+    QString defaults = QCoreApplication::translate("TOptions", "&Alapértelmezés");
+    QString cannotSave = QCoreApplication::translate(
+        "TOptions", "A beállításokat nem lehet menteni. Valószínűleg írásvédett a lemez.");
+    QString appTitle = QCoreApplication::translate("TOptions", "Kerbona");
+    QString countName =
+        QCoreApplication::translate("TOptions", "Egyszerre eltüntetett mezők száma");
+    QString intervalName =
+        QCoreApplication::translate("TOptions", "Másodpercek két eltüntetés között");
+    QString trackBarName = QCoreApplication::translate("TOptions", "Nehézségi szint");
+    QString trackBarDescription =
+        QCoreApplication::translate("TOptions", "Balra könnyebb, jobbra nehezebb");
+    QString nameBox = QCoreApplication::translate("TOptions", "Alapértelmezett játékosnév");
+    QString speakerName = QCoreApplication::translate("TOptions", "Hangszóró");
+    QString speakerDescription = QCoreApplication::translate("TOptions", "Egy hangszóródoboz");
+    QString gearName = QCoreApplication::translate("TOptions", "Fogaskerék");
+    QString gearDescription = QCoreApplication::translate("TOptions", "Egy sárgaréz fogaskerék");
+};
+
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+}  // namespace
+
+namespace {
 
 void showCannotSave(QWidget* parent) {
-    QMessageBox::information(parent, QStringLiteral("Kerbona"), kCannotSave);
+    QMessageBox::information(parent, texts().appTitle, texts().cannotSave);
 }
 
 QString fromUtf8(const std::string& text) {
@@ -33,24 +76,27 @@ QString fromUtf8(const std::string& text) {
 
 TOptions::TOptions(data::SettingsInForce& inForce, QWidget* parent)
     : QDialog(parent), inForce_(inForce) {
-    makeFixedDialog(this, QStringLiteral("Beállítások"), 463, 246);
+    const Texts& t = texts();
+    makeFixedDialog(this, t.caption, 463, 246);
 
     // The widgets are made in their tab order: BitBtn1, GroupBox1, GroupBox4, RadioGroup1,
     // GroupBox2, btnDefault.
-    BitBtn1 = makeGlyphButton(this, QStringLiteral("OK"), QStringLiteral(":/art/glyph-ok.svg"),
-                              QRect(372, 213, 85, 25));
+    BitBtn1 =
+        makeGlyphButton(this, t.ok, QStringLiteral(":/art/glyph-ok.svg"), QRect(372, 213, 85, 25));
     BitBtn1->setDefault(true);
 
-    GroupBox1 = new QGroupBox(QStringLiteral(" Nehézségi szint "), this);
+    GroupBox1 = new QGroupBox(t.difficulty, this);
     GroupBox1->setGeometry(8, 8, 289, 161);
     SpinEdit2 =
         new SpinEdit(data::SettingsInForce::kMinCount, data::SettingsInForce::kMaxCount, GroupBox1);
     SpinEdit2->setGeometry(16, 21, 33, 22);
-    Label2 = makeLabel(GroupBox1, QStringLiteral("mező eltüntetése"), 54, 25);
+    SpinEdit2->setAccessibleName(t.countName);
+    Label2 = makeLabel(GroupBox1, t.fields, 54, 25);
     SpinEdit1 = new SpinEdit(data::SettingsInForce::kMinInterval,
                              data::SettingsInForce::kMaxInterval, GroupBox1);
     SpinEdit1->setGeometry(138, 21, 41, 22);
-    Label1 = makeLabel(GroupBox1, QStringLiteral("másodpercenként"), 184, 25);
+    SpinEdit1->setAccessibleName(t.intervalName);
+    Label1 = makeLabel(GroupBox1, t.seconds, 184, 25);
     TrackBar1 = new QSlider(Qt::Horizontal, GroupBox1);
     TrackBar1->setGeometry(8, 64, 273, 17);
     TrackBar1->setRange(0, 49);
@@ -59,39 +105,45 @@ TOptions::TOptions(data::SettingsInForce& inForce, QWidget* parent)
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setTickInterval(1);
     TrackBar1->setFocusPolicy(Qt::StrongFocus);
-    Label3 = makeLabel(GroupBox1, QStringLiteral("Könnyű"), 14, 83);
-    Label4 = makeLabel(GroupBox1, QStringLiteral("Nehéz"), 245, 83);
-    CheckBox2 = new QCheckBox(
-        QStringLiteral("&Lehetséges mezők automatikus felderítése és jelölése"), GroupBox1);
+    TrackBar1->setAccessibleName(t.trackBarName);
+    TrackBar1->setAccessibleDescription(t.trackBarDescription);
+    Label3 = makeLabel(GroupBox1, t.easy, 14, 83);
+    Label4 = makeLabel(GroupBox1, t.hard, 245, 83);
+    CheckBox2 = new QCheckBox(t.hints, GroupBox1);
     CheckBox2->setGeometry(8, 128, 273, 17);
 
-    GroupBox4 = new QGroupBox(QStringLiteral(" Alapértelmezett játékosnév "), this);
+    GroupBox4 = new QGroupBox(t.nameGroup, this);
     GroupBox4->setGeometry(8, 176, 289, 62);
     Edit1 = new QLineEdit(GroupBox4);
     Edit1->setGeometry(8, 24, 273, 21);
+    Edit1->setAccessibleName(t.nameBox);
     Edit1->setMaxLength(static_cast<int>(data::SettingsInForce::kMaxNameLength));
 
-    RadioGroup1 = new QGroupBox(QStringLiteral(" Kezdő lépés "), this);
+    RadioGroup1 = new QGroupBox(t.firstMove, this);
     RadioGroup1->setGeometry(304, 8, 153, 89);
-    RadioPlayer = new QRadioButton(QStringLiteral("Játékos"), RadioGroup1);
+    RadioPlayer = new QRadioButton(t.player, RadioGroup1);
     RadioPlayer->setGeometry(8, 20, 137, 17);
-    RadioComputer = new QRadioButton(QStringLiteral("Számítógép"), RadioGroup1);
+    RadioComputer = new QRadioButton(t.computer, RadioGroup1);
     RadioComputer->setGeometry(8, 40, 137, 17);
 
-    GroupBox2 = new QGroupBox(QStringLiteral(" Hang és kép "), this);
+    GroupBox2 = new QGroupBox(t.soundAndPicture, this);
     GroupBox2->setGeometry(304, 104, 153, 62);
-    CheckBox3 = new QCheckBox(QStringLiteral("&Hang"), GroupBox2);
+    CheckBox3 = new QCheckBox(t.sound, GroupBox2);
     CheckBox3->setGeometry(8, 18, 57, 17);
-    BgEnabled = new QCheckBox(QStringLiteral("Háttérké&p"), GroupBox2);
+    BgEnabled = new QCheckBox(t.background, GroupBox2);
     BgEnabled->setGeometry(8, 40, 97, 17);
     Image1 = makePicture(GroupBox2, QStringLiteral(":/art/loudspeaker.svg"), QSize(30, 42),
                          QRect(112, 16, 33, 41));
+    Image1->setAccessibleName(t.speakerName);
+    Image1->setAccessibleDescription(t.speakerDescription);
 
     Bevel1 = makeSunkenFrame(this, QRect(304, 176, 62, 62));
     Image2 =
         makePicture(this, QStringLiteral(":/art/gear.svg"), QSize(60, 60), QRect(305, 177, 60, 60));
+    Image2->setAccessibleName(t.gearName);
+    Image2->setAccessibleDescription(t.gearDescription);
 
-    btnDefault = new QPushButton(QStringLiteral("&Alapértelmezés"), this);
+    btnDefault = new QPushButton(t.defaults, this);
     btnDefault->setGeometry(372, 176, 85, 25);
 
     for (auto s : {data::Setting::RemoveInterval, data::Setting::RemoveCount,

@@ -1,6 +1,7 @@
 // The small-screen warning shown at start.
 #include "ui/uScErr.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -11,26 +12,50 @@
 
 namespace kerbona::ui {
 
+namespace {
+
+// The window's texts, in one place, where Qt Linguist finds them under the window's name.
+struct Texts {
+    QString caption = QCoreApplication::translate("TScreenErr", "Hiba");
+    QString needs = QCoreApplication::translate(
+        "TScreenErr", "A programnak legalább 800x600-as képernyőfelbontásra van szüksége.");
+    QString current = QCoreApplication::translate("TScreenErr", "Jelenlegi képernyőfelbontás: ");
+    QString warning1 = QCoreApplication::translate(
+        "TScreenErr",
+        "Ha úgy dönt, hogy mégis futtatja a programot, előfordulhat, hogy az ablak bizonyos");
+    QString warning2 = QCoreApplication::translate(
+        "TScreenErr", "részei nem, vagy nem teljesen látszódnak. Folytatja?");
+    QString yes = QCoreApplication::translate("TScreenErr", "&Igen");
+    QString no = QCoreApplication::translate("TScreenErr", "&Nem");
+    QString monitorName = QCoreApplication::translate("TScreenErr", "Monitor");
+    QString monitorDescription =
+        QCoreApplication::translate("TScreenErr", "Monitor négy kifelé mutató piros nyíllal");
+};
+
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+}  // namespace
+
 TScreenErr::TScreenErr(QWidget* parent) : QDialog(parent) {
-    makeFixedDialog(this, QStringLiteral("Hiba"), 400, 145);
+    const Texts& t = texts();
+    makeFixedDialog(this, t.caption, 400, 145);
 
     Image1 = makePicture(this, QStringLiteral(":/art/monitor.svg"), QSize(41, 33),
                          QRect(10, 10, 41, 33));
-    Label1 = makeLabel(
-        this, QStringLiteral("A programnak legalább 800x600-as képernyőfelbontásra van szüksége."),
-        56, 8);
-    Label2 = makeLabel(this, QStringLiteral("Jelenlegi képernyőfelbontás: "), 56, 32);
+    Image1->setAccessibleName(t.monitorName);
+    Image1->setAccessibleDescription(t.monitorDescription);
+    Label1 = makeLabel(this, t.needs, 56, 8);
+    Label2 = makeLabel(this, t.current, 56, 32);
     res = makeLabel(this, QStringLiteral("000"), 200, 31, 13, true);
-    Label4 = makeLabel(this,
-                       QStringLiteral("Ha úgy dönt, hogy mégis futtatja a programot, előfordulhat, "
-                                      "hogy az ablak bizonyos"),
-                       8, 64);
-    Label3 = makeLabel(this, QStringLiteral("részei nem, vagy nem teljesen látszódnak. Folytatja?"),
-                       8, 80);
+    Label4 = makeLabel(this, t.warning1, 8, 64);
+    Label3 = makeLabel(this, t.warning2, 8, 80);
     // "&Nem" first in the tab order; neither button is the default, Enter presses the focused one.
-    btnNem = new QPushButton(QStringLiteral("&Nem"), this);
+    btnNem = new QPushButton(t.no, this);
     btnNem->setGeometry(208, 112, 75, 25);
-    btnIgen = new QPushButton(QStringLiteral("&Igen"), this);
+    btnIgen = new QPushButton(t.yes, this);
     btnIgen->setGeometry(112, 112, 75, 25);
 
     connect(btnIgen, &QPushButton::clicked, this, &TScreenErr::btnIgenClick);
