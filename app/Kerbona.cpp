@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
     // The name, not the display name: Qt would append a display name to every dialog's caption.
     QApplication::setApplicationName(QStringLiteral("Kerbona"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/knight.svg")));
+    // Wayland desktops tie the window to the menu entry of this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kerbona.Kerbona"));
 
     kerbona::app::SingleInstance instance;
     if (!instance.acquire()) {
