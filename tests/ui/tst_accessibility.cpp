@@ -1,0 +1,236 @@
+// What a screen reader reads: the squares' names and states, the score and the clock, and the
+// names of every control a dialog's keyboard user can reach.
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "core/random.h"
+#include "data/settingsinforce.h"
+#include "dialogdriver.h"
+#include "ui/globals.h"
+#include "ui/uAbout.h"
+#include "ui/uDelHisco.h"
+#include "ui/uGameOver.h"
+#include "ui/uKerbona.h"
+#include "ui/uListInput.h"
+#include "ui/uOptions.h"
+#include "ui/uScErr.h"
+
+using namespace kerbona;
+using ui::SquareButton;
+using ui::TForm1;
+
+namespace {
+
+class ScriptedRandom : public core::RandomSource {
+public:
+    std::deque<int> script;
+    void reseed() override {}
+    int draw() override {
+        if (script.empty())
+            return 10;
+        const int n = script.front();
+        script.pop_front();
+        return n;
+    }
+};
+
+QString nameOf(QObject* object) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
+}
+
+// A shown main window in an empty working directory; the computer opens on E5 (row 5, col 5).
+struct Fixture {
+    test::WorkingDirectory cwd;
+    data::SettingsInForce inForce;
+    ScriptedRandom random;
+    std::unique_ptr<TForm1> form;
+
+    Fixture() {
+        random.script = {5, 5};
+        form = std::make_unique<TForm1>(inForce, random);
+        form->FormCreate();
+        form->InitAndRun();
+        form->show();
+        form->activateWindow();
+        (void)QTest::qWaitForWindowActive(form.get());
+    }
+    SquareButton* square(int row, int col) const { return form->SquareButtons[row - 1][col - 1]; }
+    QString name(int row, int col) const { return nameOf(square(row, col)); }
+};
+
+}  // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everySquareSaysItsPlaceAndState();
+    void theBoardListsItsSquaresAndReportsTheFocusedOne();
+    void aScreenReaderPressesOnlyASquareOnView();
+    void theScoreAndTheClockAreAnnouncedAfterATick();
+    void everyFocusableControlOfEveryWindowHasAName();
+};
+
+void AccessibilityTest::everySquareSaysItsPlaceAndState() {
+    Fixture f;
+    QCOMPARE(f.name(5, 5), QStringLiteral("E5, huszár, 1. lépés"));
+    QCOMPARE(f.name(1, 1), QStringLiteral("A1, szabad"));
+    QCOMPARE(f.name(10, 10), QStringLiteral("J10, szabad"));
+    QCOMPARE(f.name(3, 10), QStringLiteral("J3, szabad"));
+
+    f.form->Timer2->fire();  // marks the squares in reach
+    QCOMPARE(f.name(7, 6), QStringLiteral("F7, szabad, 2. lehetséges lépés"));
+    QCOMPARE(f.name(3, 4), QStringLiteral("D3, szabad, 2. lehetséges lépés"));
+
+    QTest::mouseClick(f.square(7, 6), Qt::LeftButton);
+    QCOMPARE(f.name(7, 6), QStringLiteral("F7, huszár, 2. lépés"));
+    QCOMPARE(f.name(5, 5), QStringLiteral("E5, 1. lépés"));
+    QCOMPARE(f.name(3, 4), QStringLiteral("D3, szabad"));  // the old marks are gone
+
+    // A removal: I2 (row 2, column 9) vanishes at the next second.
+    f.random.script = {2, 9};
+    f.inForce.setRemoveInterval(1);
+    f.form->Timer1->fire();
+    QCOMPARE(f.name(2, 9), QStringLiteral("I2, eltűnt"));
+
+    f.form->Sznetindts1Click();
+    QCOMPARE(f.name(2, 9), QStringLiteral("I2, rejtve"));
+    QCOMPARE(f.name(7, 6), QStringLiteral("F7, rejtve"));
+    QCOMPARE(f.name(1, 1), QStringLiteral("A1, rejtve"));
+
+    f.form->Sznetindts1Click();
+    QCOMPARE(f.name(2, 9), QStringLiteral("I2, eltűnt"));
+    QCOMPARE(f.name(7, 6), QStringLiteral("F7, huszár, 2. lépés"));
+    QCOMPARE(f.name(1, 1), QStringLiteral("A1, szabad"));
+
+    // A new game while paused shows the whole board: its squares are described, not hidden.
+    f.form->Sznetindts1Click();
+    f.random.script = {1, 1};
+    f.form->jjtk1Click();
+    QVERIFY(f.form->pauseChecked());
+    QCOMPARE(f.name(1, 1), QStringLiteral("A1, huszár, 1. lépés"));
+    QCOMPARE(f.name(2, 9), QStringLiteral("I2, szabad"));
+}
+
+void AccessibilityTest::theBoardListsItsSquaresAndReportsTheFocusedOne() {
+    Fixture f;
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(f.form->Panel1);
+    QVERIFY(board);
+    QCOMPARE(board->text(QAccessible::Name), QStringLiteral("Tábla"));
+    QCOMPARE(board->childCount(), 100);
+    QCOMPARE(board->child(0)->object(), static_cast<QObject*>(f.square(1, 1)));
+    QCOMPARE(board->child(12)->object(), static_cast<QObject*>(f.square(2, 3)));
+    QCOMPARE(board->child(99)->object(), static_cast<QObject*>(f.square(10, 10)));
+    QCOMPARE(board->indexOfChild(board->child(47)), 47);
+    QVERIFY(!board->child(100));
+
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.form->Panel1));
+    QAccessibleInterface* focused = board->focusChild();
+    QVERIFY(focused);
+    QCOMPARE(focused->object(), static_cast<QObject*>(f.square(5, 5)));  // on the knight
+    QVERIFY(focused->state().focused);
+    QVERIFY(focused->state().pressed);
+
+    test::typeKey(Qt::Key_Down);
+    QCOMPARE(board->focusChild()->object(), static_cast<QObject*>(f.square(6, 5)));
+    QVERIFY(board->focusChild()->state().focused);
+    QVERIFY(!QAccessible::queryAccessibleInterface(f.square(5, 5))->state().focused);
+
+    // A hidden square is still a place the keyboard reaches, so it is not reported invisible.
+    f.form->Sznetindts1Click();
+    QVERIFY(f.square(6, 5)->isHidden());
+    QVERIFY(!board->focusChild()->state().invisible);
+    QCOMPARE(board->focusChild()->text(QAccessible::Name), QStringLiteral("E6, rejtve"));
+}
+
+void AccessibilityTest::aScreenReaderPressesOnlyASquareOnView() {
+    Fixture f;
+    QAccessibleActionInterface* press =
+        QAccessible::queryAccessibleInterface(f.square(7, 6))->actionInterface();
+    QVERIFY(press);
+    QCOMPARE(press->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.square(7, 6)->text(), QStringLiteral("2"));  // the same move as a click
+
+    f.form->Sznetindts1Click();  // every square hidden
+    QAccessibleActionInterface* hidden =
+        QAccessible::queryAccessibleInterface(f.square(9, 7))->actionInterface();
+    QVERIFY(hidden->actionNames().isEmpty());
+    hidden->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(int(f.form->game().MoveNo), 2);
+}
+
+void AccessibilityTest::theScoreAndTheClockAreAnnouncedAfterATick() {
+    Fixture f;
+    QCOMPARE(nameOf(f.form->lblpont), QStringLiteral("Pontszám: 0"));
+    QCOMPARE(nameOf(f.form->Label2), QStringLiteral("Idő: 00:00"));
+
+    QTest::mouseClick(f.square(7, 6), Qt::LeftButton);  // scores 4 and starts the clock
+    QCOMPARE(nameOf(f.form->lblpont), QStringLiteral("Pontszám: 4"));
+    f.form->Timer1->fire();
+    QCOMPARE(nameOf(f.form->lblpont), QStringLiteral("Pontszám: 3"));
+    QCOMPARE(nameOf(f.form->Label2), QStringLiteral("Idő: 00:01"));
+}
+
+void AccessibilityTest::everyFocusableControlOfEveryWindowHasAName() {
+    test::WorkingDirectory cwd;
+    data::SettingsInForce inForce;
+    ScriptedRandom random;
+    TForm1 form(inForce, random);
+    form.FormCreate();
+    ui::TOptions options(inForce, &form);
+    ui::TListInput listInput(inForce, &form);
+    listInput.fill(1, QString(), QStringLiteral("1500 ponttal feljutott a legjobbak listájára!"));
+    ui::TAboutWindow about(&form);
+    ui::TGameOverForm gameOver(&form);
+    ui::TDelHiscoForm delHisco(&form);
+    ui::TScreenErr screenErr(&form);
+
+    const std::vector<QWidget*> windows{&form,     &options,  &listInput, &about,
+                                        &gameOver, &delHisco, &screenErr};
+    int focusable = 0;
+    for (QWidget* window : windows) {
+        QStringList names;  // a reader tells the controls of one window apart by their names
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->window() != window)
+                continue;  // a dialog is a child of the main window, not a part of it
+            // The text box inside a number box hands its focus to the box, which is named.
+            if (w->focusPolicy() == Qt::NoFocus || w->focusProxy())
+                continue;
+            ++focusable;
+            const QString name = nameOf(w).trimmed();
+            const QString where =
+                QStringLiteral("%1 in %2")
+                    .arg(QString::fromLatin1(w->metaObject()->className()), window->windowTitle());
+            QVERIFY2(!name.isEmpty(), qPrintable(where + QStringLiteral(" has no name")));
+            // Qt falls back on a group's caption, which leaves two boxes in one group alike.
+            QVERIFY2(!names.contains(name),
+                     qPrintable(where + QStringLiteral(" shares its name: ") + name));
+            names << name;
+        }
+        for (auto* label : window->findChildren<QLabel*>()) {
+            if (label->window() != window || label->pixmap().isNull())
+                continue;
+            QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(label);
+            if (window == &form)
+                continue;  // the main window's pictures are decoration
+            QVERIFY2(
+                !picture->text(QAccessible::Description).isEmpty() &&
+                    !picture->text(QAccessible::Name).isEmpty(),
+                qPrintable(
+                    QStringLiteral("a picture in %1 is not described").arg(window->windowTitle())));
+        }
+    }
+    QVERIFY2(focusable >= 15, "the dialogs' buttons, boxes and the track bar were all seen");
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "tst_accessibility.moc"
