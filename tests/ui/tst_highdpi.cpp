@@ -1,0 +1,69 @@
+// At 200 % scaling every picture of every window is drawn from its SVG at twice the pixels.
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+#include "core/random.h"
+#include "data/settingsinforce.h"
+#include "dialogdriver.h"
+#include "ui/uAbout.h"
+#include "ui/uDelHisco.h"
+#include "ui/uGameOver.h"
+#include "ui/uKerbona.h"
+#include "ui/uListInput.h"
+#include "ui/uOptions.h"
+#include "ui/uScErr.h"
+
+using namespace kerbona;
+
+class HighDpiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyPictureIsRenderedAtTheScreensPixelRatio() {
+        QCOMPARE(qApp->devicePixelRatio(), 2.0);
+        test::WorkingDirectory cwd;
+        data::SettingsInForce inForce;
+        core::SystemRandom random;
+        ui::TForm1 form(inForce, random);
+        form.FormCreate();
+        ui::TOptions options(inForce, &form);
+        ui::TListInput listInput(inForce, &form);
+        listInput.fill(0, QStringLiteral("3."), QString());
+        ui::TAboutWindow about(&form);
+        ui::TGameOverForm gameOver(&form);
+        ui::TDelHiscoForm delHisco(&form);
+        ui::TScreenErr screenErr(&form);
+
+        int pictures = 0;
+        for (QWidget* window : std::vector<QWidget*>{&form, &options, &listInput, &about, &gameOver,
+                                                     &delHisco, &screenErr}) {
+            for (auto* label : window->findChildren<QLabel*>()) {
+                const QPixmap pixmap = label->pixmap();
+                if (pixmap.isNull())
+                    continue;
+                ++pictures;
+                // A picture drawn at 1x and blown up would have a ratio of 1 and half the pixels.
+                QCOMPARE(pixmap.devicePixelRatio(), 2.0);
+                QCOMPARE(pixmap.deviceIndependentSize().toSize() * 2, pixmap.size());
+            }
+        }
+        QVERIFY2(pictures >= 15, "the panels', board's and dialogs' pictures were all seen");
+
+        // The toolbar glyphs come from the SVG icon engine, which draws at any size.
+        const QPixmap glyph = form.SpeedButton1->icon().pixmap(QSize(16, 16), 2.0);
+        QCOMPARE(glyph.size(), QSize(32, 32));
+    }
+};
+
+int main(int argc, char** argv) {
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    HighDpiTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_highdpi.moc"
