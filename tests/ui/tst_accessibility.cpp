@@ -13,6 +13,7 @@
 #include "core/random.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
+#include "scriptedrandom.h"
 #include "ui/globals.h"
 #include "ui/uAbout.h"
 #include "ui/uDelHisco.h"
@@ -28,18 +29,7 @@ using ui::TForm1;
 
 namespace {
 
-class ScriptedRandom : public core::RandomSource {
-public:
-    std::deque<int> script;
-    void reseed() override {}
-    int draw() override {
-        if (script.empty())
-            return 10;
-        const int n = script.front();
-        script.pop_front();
-        return n;
-    }
-};
+using test::ScriptedRandom;
 
 QString nameOf(QObject* object) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);

@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
+#include "scriptedrandom.h"
 #include "ui/globals.h"
 #include "ui/sound.h"
 #include "ui/uGameOver.h"
@@ -22,24 +23,7 @@ using ui::TForm1;
 
 namespace {
 
-// Draws the scripted numbers, then 1, 2, ..., 10 over and over.
-class ScriptedRandom : public core::RandomSource {
-public:
-    std::deque<int> script;
-    void reseed() override {}
-    int draw() override {
-        if (!script.empty()) {
-            const int n = script.front();
-            script.pop_front();
-            return n;
-        }
-        next_ = next_ % 10 + 1;
-        return next_;
-    }
-
-private:
-    int next_ = 0;
-};
+using test::ScriptedRandom;
 
 // Closes whichever end-of-game dialog opens with Enter, as a player would, and notes what it
 // showed and the score the game held at that moment.

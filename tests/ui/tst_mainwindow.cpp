@@ -19,6 +19,7 @@
 #include "data/hitlist.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
+#include "scriptedrandom.h"
 #include "ui/globals.h"
 #include "ui/uGameOver.h"
 #include "ui/uKerbona.h"
@@ -29,24 +30,7 @@ using ui::TForm1;
 
 namespace {
 
-// Draws the scripted numbers, then 1, 2, ..., 10 over and over.
-class ScriptedRandom : public core::RandomSource {
-public:
-    std::deque<int> script;
-    void reseed() override {}
-    int draw() override {
-        if (!script.empty()) {
-            const int n = script.front();
-            script.pop_front();
-            return n;
-        }
-        next_ = next_ % 10 + 1;
-        return next_;
-    }
-
-private:
-    int next_ = 0;
-};
+using test::ScriptedRandom;
 
 // A main window of its own in an empty working directory, first game set up, shown and active.
 // The computer opens on (5, 5) unless the settings say otherwise.
