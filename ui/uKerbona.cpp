@@ -8,18 +8,17 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QIcon>
-#include <QImage>
 #include <QKeySequence>
 #include <QLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSvgRenderer>
 #include <QUrl>
 
 #include "data/globals.h"
 #include "data/hitlist.h"
 #include "data/ioerror.h"
+#include "ui/dialogkit.h"
 #include "ui/globals.h"
 #include "ui/guard.h"
 #include "ui/sound.h"
@@ -102,25 +101,12 @@ QFont windowFont(int pixelSize = 11, bool bold = false) {
     return font;
 }
 
-// The artwork at the screen's pixel ratio, so it stays sharp when the desktop is scaled.
-QPixmap picture(const QString& name, QSize logicalSize) {
-    const qreal dpr = qApp->devicePixelRatio();
-    QImage image(logicalSize * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral(":/art/%1.svg").arg(name));
-    if (renderer.isValid()) {
-        QPainter painter(&image);
-        renderer.render(&painter);
-    }
-    image.setDevicePixelRatio(dpr);
-    return QPixmap::fromImage(image);
-}
-
 QLabel* makePictureLabel(QWidget* parent, const QString& name, QSize pictureSize, QRect geometry,
                          bool stretched) {
     auto* label = new QLabel(parent);
     label->setGeometry(geometry);
-    label->setPixmap(picture(name, stretched ? geometry.size() : pictureSize));
+    label->setPixmap(svgPixmap(QStringLiteral(":/art/%1.svg").arg(name),
+                               stretched ? geometry.size() : pictureSize));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
