@@ -1,6 +1,6 @@
 // Times exec-to-mapped and peak memory of the game against the bare window, alternating runs.
 //
-// Usage: startup_probe PAIRS GAME BARE
+// Usage: startup_probe PAIRS GAME BARE [GAME_TITLE BARE_TITLE]   (titles "Kerbona" and "bare")
 // Each run gets a fresh working directory and a fresh XDG_RUNTIME_DIR (the game writes its files
 // there and takes its single-instance lock there). The clock stops at the MapNotify, on the
 // root window, of the top-level window named "Kerbona" or "bare"; the child is then left to
@@ -106,11 +106,13 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s PAIRS GAME BARE\n", argv[0]);
+    if (argc != 4 && argc != 6) {
+        std::fprintf(stderr, "usage: %s PAIRS GAME BARE [GAME_TITLE BARE_TITLE]\n", argv[0]);
         return 2;
     }
     const int pairs = std::max(1, std::atoi(argv[1]));
+    const char* gameTitle = argc == 6 ? argv[4] : "Kerbona";
+    const char* bareTitle = argc == 6 ? argv[5] : "bare";
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         std::fprintf(stderr, "startup_probe: cannot open the display\n");
@@ -121,13 +123,13 @@ int main(int argc, char** argv) {
     XSync(dpy, False);
 
     // One unmeasured run of each warms the page cache and the font cache.
-    runOnce(dpy, argv[2], "Kerbona");
-    runOnce(dpy, argv[3], "bare");
+    runOnce(dpy, argv[2], gameTitle);
+    runOnce(dpy, argv[3], bareTitle);
 
     std::vector<double> gameMs, bareMs, gameKb, bareKb;
     for (int i = 0; i < pairs; ++i) {
-        const Run g = runOnce(dpy, argv[2], "Kerbona");
-        const Run b = runOnce(dpy, argv[3], "bare");
+        const Run g = runOnce(dpy, argv[2], gameTitle);
+        const Run b = runOnce(dpy, argv[3], bareTitle);
         gameMs.push_back(g.ms);
         gameKb.push_back(double(g.rssKb));
         bareMs.push_back(b.ms);

@@ -1,0 +1,140 @@
+# Shared helpers of the fault tests: fixtures in temporary directories, a private X server, the
+# game started as root or as nobody, and byte images of the two data files.
+# shellcheck shell=bash
+set -uo pipefail
+
+GAME="${KERBONA_EXE:?the path of the game}"
+FAILURES=0
+SCRATCH="$(mktemp -d /tmp/kerbona-faults.XXXXXX)"
+chmod 755 "$SCRATCH"  # nobody must reach the directories made under it
+cleanup() {
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$SCRATCH"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  FAILURES=$((FAILURES + 1))
+}
+finish() {
+  if [ "$FAILURES" -ne 0 ]; then
+    echo "$FAILURES failure(s)"
+    exit 1
+  fi
+  echo "all passed"
+  exit 0
+}
+
+# Bytes as a hex string, for comparing file images.
+hexof() { od -An -v -tx1 "$1" | tr -d ' \n'; }
+# Writes hex (spaces allowed) as bytes to a file.
+unhex() { echo "$1" | tr -d ' \n' | sed 's/../\\x&/g' | xargs -0 printf '%b' > "$2"; }
+zeros() { local n=$1 s=""; for ((i = 0; i < n; i++)); do s+="00"; done; echo "$s"; }
+
+# The settings file the game writes from its built-in values.
+DEFAULT_SET="0a010101010106"56656e64e967"$(zeros 14)"
+# The best-results list the game creates when it has none.
+default_list() {
+  local out="" i score
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    score=$((1100 - 100 * i))
+    out+="052d202d202d$(zeros 15)010a0000 00 $(printf '%02x%02x' $((score & 255)) $((score >> 8)))"
+  done
+  echo "$out" | tr -d ' '
+}
+DEFAULT_LIST="$(default_list)"
+# A list of our own: ten players "A".."J" with falling scores and set non-significant bytes.
+custom_list() {
+  local out="" i
+  for i in 0 1 2 3 4 5 6 7 8 9; do
+    out+="01$(printf '%02x' $((65 + i)))$(printf 'ee%.0s' $(seq 19))0305$(printf '%02x' "$i")07 5a $(printf '%02x' $((200 - i)))07"
+  done
+  echo "$out" | tr -d ' '
+}
+CUSTOM_LIST="$(custom_list)"
+# Settings of our own: M 7, N 3, the player opens, sound off, hints on, no picture, "Zoli".
+CUSTOM_SET="07030000010004"5a6f6c69"$(printf 'ab%.0s' $(seq 16))"
+
+new_dir() { # a fresh directory under the scratch area
+  mktemp -d "$SCRATCH/$1.XXXXXX"
+}
+new_runtime() { # a fresh runtime directory for the given user
+  local d
+  d="$(mktemp -d "$SCRATCH/run.XXXXXX")"
+  chmod 700 "$d"
+  [ "${1:-root}" = nobody ] && chown nobody:nogroup "$d"
+  echo "$d"
+}
+
+# The command that runs what follows as root or, unprivileged, as nobody; it execs, so a
+# process started with it in the background has the pid that $! gives.
+as_user() {
+  if [ "$1" = nobody ]; then
+    AS_USER=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all --)
+  else
+    AS_USER=()
+  fi
+}
+
+start_xvfb() { # a private X server without access control, so nobody can use it too
+  local fd_file="$SCRATCH/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3> "$fd_file" > /dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$fd_file" ] && break
+    sleep 0.05
+  done
+  [ -s "$fd_file" ] || { echo "Xvfb did not start"; exit 1; }
+  export DISPLAY=":$(head -1 "$fd_file")"
+}
+
+# The top-level windows titled "Kerbona" of process pid: "main" for the main window, "box" for
+# a dialog. A window of a copy just ended can still be listed for a moment, hence the pid.
+window_kinds() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Kerbona$' 2> /dev/null); do
+    xprop -id "$id" _NET_WM_PID 2> /dev/null | grep -q "= $1$" || continue
+    if xprop -id "$id" _NET_WM_WINDOW_TYPE 2> /dev/null | grep -q '= _NET_WM_WINDOW_TYPE_DIALOG'; then
+      echo "box $id"
+    else
+      echo "main $id"
+    fi
+  done
+}
+
+# Starts the game in dir as user under the X server, answers every error box with Return until
+# the main window is up, then ends it with SIGTERM. Sets BOXES (boxes answered) and GAME_END
+# ("up" when the main window came and the game was still running, else what went wrong).
+run_game() {
+  local user=$1 dir=$2 runtime pid kind id
+  runtime="$(new_runtime "$user")"
+  as_user "$user"
+  "${AS_USER[@]}" env -C "$dir" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$GAME" \
+    > "$SCRATCH/game.log" 2>&1 &
+  pid=$!
+  BOXES=0
+  GAME_END="no main window"
+  for _ in $(seq 300); do
+    if ! kill -0 "$pid" 2> /dev/null; then
+      wait "$pid"
+      GAME_END="ended by itself with status $?"
+      return
+    fi
+    read -r kind id < <(window_kinds "$pid" | sort | head -1)
+    if [ "${kind:-}" = box ]; then
+      BOXES=$((BOXES + 1))
+      xdotool windowfocus --sync "$id" key Return 2> /dev/null
+      sleep 0.2
+    elif [ "${kind:-}" = main ]; then
+      GAME_END=up
+      break
+    fi
+    kind=""
+    sleep 0.05
+  done
+  kill -TERM "$pid" 2> /dev/null
+  wait "$pid"
+  local status=$?
+  [ "$GAME_END" = up ] && [ "$status" -ne 143 ] && GAME_END="status $status at SIGTERM"
+}
