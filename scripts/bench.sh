@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and runs them all: start-up against a bare Qt window, idle cost, one
+# click with its repaint, the core's hot paths and a soak of the core; prints one table.
+# Usage: scripts/bench.sh [PAIRS] [IDLE_SECONDS] [SOAK_GAMES]   (10, 60 and 100000 by default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pairs="${1:-10}"
+idle="${2:-60}"
+games="${3:-100000}"
+
+scripts/install-deps.sh
+dir=build/bench-all
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERBONA_BUILD_BENCH=ON \
+  -DKERBONA_BUILD_TESTS=OFF > /dev/null
+cmake --build "$dir" --target kerbona startup_probe startup_bare click_bench core_bench soak
+
+out="$(mktemp)"
+runtime="$(mktemp -d)"
+chmod 700 "$runtime"
+trap 'kill "${xvfb:-}" 2> /dev/null || true; rm -rf "$out" "$runtime"' EXIT
+export XDG_RUNTIME_DIR="$runtime"
+
+# A private X server, with no window manager: the map is the game's own.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$runtime/display" > /dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$runtime/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$runtime/display")"
+
+game="$PWD/$dir/app/kerbona"
+echo "== start-up, $pairs pairs"
+"$dir/bench/startup/startup_probe" "$pairs" "$game" "$PWD/$dir/bench/startup/startup_bare" |
+  tee -a "$out"
+echo "== idle, $idle s each"
+bench/idle.sh "$game" "$idle" | tee -a "$out"
+echo "== a click"
+QT_QPA_PLATFORM=offscreen "$dir/bench/click_bench" --benchmark_format=csv 2> /dev/null |
+  awk -F, 'NR > 1 && $1 ~ /^"?BM_/ {gsub(/"/, "", $1); printf "click.%s_us %.1f\n", $1, $3 / 1000}' |
+  tee -a "$out"
+QT_QPA_PLATFORM=offscreen "$dir/bench/click_bench" --benchmark_counters_tabular=true 2> /dev/null |
+  awk '/^BM_/ {print "click." $1 ".repaints " $0}' | awk '{print $1, $(NF-1), $NF}' |
+  sed 's/\.repaints / other_widgets=/; s/ \([0-9.]*\)$/ squares=\1/' | tee -a "$out"
+echo "== the core"
+"$dir/bench/core_bench" --benchmark_format=csv 2> /dev/null |
+  awk -F, 'NR > 1 && $1 ~ /^"?BM_/ {gsub(/"/, "", $1); printf "core.%s_ns %.0f\n", $1, $3}' |
+  tee -a "$out"
+echo "== soak, $games games"
+"$dir/bench/soak" "$games" | tee -a "$out"
+
+echo
+echo "== $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+printf '%-44s %s\n' measure value
+awk '{printf "%-44s %s\n", $1, substr($0, length($1) + 2)}' "$out"
