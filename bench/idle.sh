@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The game's cost while nobody plays: CPU time (utime + stime) and wake-ups (context switches
-# of all its threads) over a window, with a game set up but not started (the player opens: no
+# of its main thread) over a window, with a game set up but not started (the player opens: no
 # timer runs) and with a game running (the computer opens, then a click: clock and check).
 # Usage: bench/idle.sh GAME [SECONDS]   (60 s by default; needs an X server in DISPLAY)
 set -euo pipefail
@@ -11,7 +11,8 @@ scratch="$(mktemp -d)"
 trap 'kill "${pid:-}" 2> /dev/null || true; rm -rf "$scratch"' EXIT
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-switches() { cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ {n += $2} END {print n}'; }
+# The main thread's, where the timers wake the game; pooled threads come and go.
+switches() { awk '/ctxt_switches/ {n += $2} END {print n}' "/proc/$1/task/$1/status"; }| awk '/ctxt_switches/ {n += $2} END {print n}'; }
 
 measure() { # label settings-hex click?
   local work="$scratch/$1" runtime="$scratch/run-$1" id t0 t1 s0 s1

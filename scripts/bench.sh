@@ -33,15 +33,16 @@ echo "== start-up, $pairs pairs"
 echo "== idle, $idle s each"
 bench/idle.sh "$game" "$idle" | tee -a "$out"
 echo "== a click"
+# CSV: name, iterations, real and CPU time, unit, five more, then the counters (other
+# widgets repainted, squares repainted).
 QT_QPA_PLATFORM=offscreen "$dir/bench/click_bench" --benchmark_format=csv 2> /dev/null |
-  awk -F, 'NR > 1 && $1 ~ /^"?BM_/ {gsub(/"/, "", $1); printf "click.%s_us %.1f\n", $1, $3 / 1000}' |
+  awk -F, 'NR > 1 && $1 ~ /^"?BM_/ {gsub(/"/, "", $1)
+    printf "click.%s_us %.1f (squares repainted %s, other widgets %s)\n", $1, $3 / 1000, $12, $11}' |
   tee -a "$out"
-QT_QPA_PLATFORM=offscreen "$dir/bench/click_bench" --benchmark_counters_tabular=true 2> /dev/null |
-  awk '/^BM_/ {print "click." $1 ".repaints " $0}' | awk '{print $1, $(NF-1), $NF}' |
-  sed 's/\.repaints / other_widgets=/; s/ \([0-9.]*\)$/ squares=\1/' | tee -a "$out"
 echo "== the core"
-"$dir/bench/core_bench" --benchmark_format=csv 2> /dev/null |
-  awk -F, 'NR > 1 && $1 ~ /^"?BM_/ {gsub(/"/, "", $1); printf "core.%s_ns %.0f\n", $1, $3}' |
+# The console form: its CSV form refuses counters that only some of the benchmarks have.
+"$dir/bench/core_bench" 2> /dev/null |
+  awk '$3 == "ns" && $5 == "ns" {printf "core.%s_ns %.0f%s\n", $1, $2, (NF > 6 ? " (" $7 ")" : "")}' |
   tee -a "$out"
 echo "== soak, $games games"
 "$dir/bench/soak" "$games" | tee -a "$out"
@@ -49,4 +50,4 @@ echo "== soak, $games games"
 echo
 echo "== $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 printf '%-44s %s\n' measure value
-awk '{printf "%-44s %s\n", $1, substr($0, length($1) + 2)}' "$out"
+grep -v '^pair ' "$out" | awk '{printf "%-44s %s\n", $1, substr($0, length($1) + 2)}'
