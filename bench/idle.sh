@@ -12,7 +12,7 @@ trap 'kill "${pid:-}" 2> /dev/null || true; rm -rf "$scratch"' EXIT
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # The main thread's, where the timers wake the game; pooled threads come and go.
-switches() { awk '/ctxt_switches/ {n += $2} END {print n}' "/proc/$1/task/$1/status"; }| awk '/ctxt_switches/ {n += $2} END {print n}'; }
+switches() { awk '/ctxt_switches/ {n += $2} END {print n}' "/proc/$1/task/$1/status"; }
 
 measure() { # label settings-hex click?
   local work="$scratch/$1" runtime="$scratch/run-$1" id t0 t1 s0 s1
