@@ -88,8 +88,12 @@ struct Fixture {
         if (auto m = nextMove())
             return *m;
         state.PauseTiming();
+        const long squares0 = counter.squares, others0 = counter.others;
         form->InitAndRun();
         settle();
+        // The new game's repaint is not the click's.
+        counter.squares = squares0;
+        counter.others = others0;
         state.ResumeTiming();
         return *nextMove();
     }
