@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-liberation          # metric-friendly stand-ins for MS Sans Serif
   desktop-file-utils appstream file dpkg-dev  # checking the install and building the .deb
   debootstrap wget                            # a fresh Debian 12 to install the .deb into
+  libx11-dev strace                           # the start-up probe (Xlib), the idle system-call count
 )
 
 missing=()
