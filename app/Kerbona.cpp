@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include "app/singleinstance.h"
 #include "app/startup.h"
@@ -12,6 +13,7 @@
 #include "data/settingsfile.h"
 #include "data/settingsinforce.h"
 #include "ui/globals.h"
+#include "ui/soundplayer.h"
 #include "ui/uKerbona.h"
 
 namespace {
@@ -65,6 +67,9 @@ int main(int argc, char** argv) {
         return 0;
 
     kerbona::ui::Form1->show();
+    // The sound player (Qt Multimedia, PulseAudio) comes in once the window is up; a sound asked
+    // for before then loads it at once.
+    QTimer::singleShot(0, [] { kerbona::ui::loadSoundPlayer(); });
     app.exec();
     return 0;  // nothing is saved at exit
 }

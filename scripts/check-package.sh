@@ -39,6 +39,7 @@ fail() {
 # Every file the install must put down, below the prefix; nothing more, nothing less.
 expected_files() {
     echo "bin/kerbona"
+    echo "lib/kerbona/kerbona_sound.so"
     echo "share/applications/$app_id.desktop"
     echo "share/metainfo/$app_id.metainfo.xml"
     echo "share/icons/hicolor/scalable/apps/$app_id.svg"

@@ -1,48 +1,56 @@
-// The sound effects: one QSoundEffect per embedded clip, made on the clip's first use.
+// The sound effects by name: the lookup here, the playing in a module loaded after start-up.
 #include "ui/sound.h"
 
-#include <array>
-
 #include <QCoreApplication>
-#include <QPointer>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include "ui/soundplayer.h"
+
+#ifndef KERBONA_SOUND_MODULE
+#define KERBONA_SOUND_MODULE "kerbona_sound.so"
+#endif
+#ifndef KERBONA_SOUND_INSTALL_DIR
+#define KERBONA_SOUND_INSTALL_DIR "../lib/kerbona"
+#endif
 
 namespace kerbona::ui {
 
 namespace {
-
-constexpr std::array<const char*, 5> kClips = {"BAD", "MISS", "OVER", "OVER2", "STEP"};
 
 SoundLog& theSoundLog() {
     static SoundLog theLog;
     return theLog;
 }
 
-// The effects live as children of the application object, so they go before Qt's audio does.
-struct Player {
-    QPointer<QObject> owner;
-    std::array<QPointer<QSoundEffect>, kClips.size()> effects;
+struct PlayerSlot {
+    const KerbonaSoundPlayer* player = nullptr;
+    bool tried = false;
 };
 
-Player& player() {
-    static Player thePlayer;
-    return thePlayer;
+PlayerSlot& slot() {
+    static PlayerSlot theSlot;
+    return theSlot;
 }
 
-QSoundEffect* effect(std::size_t index) {
-    Player& p = player();
-    if (!p.owner) {
-        p.owner = new QObject(QCoreApplication::instance());
-        p.effects = {};
+// Beside the executable in the build tree, then where the install puts it.
+const KerbonaSoundPlayer* loadModule() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString& dir :
+         {here.path(), here.filePath(QStringLiteral(KERBONA_SOUND_INSTALL_DIR))}) {
+        const QString path = QDir(dir).filePath(QStringLiteral(KERBONA_SOUND_MODULE));
+        if (!QFileInfo::exists(path))
+            continue;
+        // Never unloaded: its effects are the application's children until the very end.
+        auto* library = new QLibrary(path, QCoreApplication::instance());
+        using Entry = const KerbonaSoundPlayer* (*)();
+        auto entry = reinterpret_cast<Entry>(library->resolve(kSoundPlayerEntry));
+        const KerbonaSoundPlayer* player = entry ? entry() : nullptr;
+        if (player && player->version == kKerbonaSoundPlayerVersion)
+            return player;
     }
-    if (!p.effects[index]) {
-        auto* e = new QSoundEffect(p.owner);
-        e->setSource(QUrl(QStringLiteral("qrc:/sounds/%1.wav").arg(QLatin1String(kClips[index]))));
-        p.effects[index] = e;
-        ++theSoundLog().effectsCreated;
-    }
-    return p.effects[index];
+    return nullptr;
 }
 
 std::string trimmed(const std::string& name) {
@@ -67,6 +75,19 @@ bool sameWithoutCase(const std::string& a, const char* b) {
 
 }  // namespace
 
+void useLinkedSoundPlayer(const KerbonaSoundPlayer* player) {
+    slot().player = player;
+    slot().tried = true;
+}
+
+void loadSoundPlayer() {
+    PlayerSlot& s = slot();
+    if (s.tried || !QCoreApplication::instance())
+        return;
+    s.tried = true;
+    s.player = loadModule();
+}
+
 void PlayWave(const std::string& name, const data::SettingsInForce& settings) {
     if (!settings.soundOn())
         return;
@@ -74,24 +95,25 @@ void PlayWave(const std::string& name, const data::SettingsInForce& settings) {
         return;
     ++theSoundLog().lookups;
     const std::string clip = trimmed(name);
-    std::size_t index = kClips.size();
-    for (std::size_t i = 0; i < kClips.size(); ++i) {
-        if (sameWithoutCase(clip, kClips[i]))
+    int index = kSoundClipCount;
+    for (int i = 0; i < kSoundClipCount; ++i) {
+        if (sameWithoutCase(clip, kSoundClips[i]))
             index = i;
     }
-    if (index == kClips.size())
+    if (index == kSoundClipCount)
         return;
 
-    QSoundEffect* chosen = effect(index);
-    for (const auto& other : player().effects) {
-        if (other)
-            other->stop();
-    }
-    // Never wait on isPlaying(): with no audio device it stays true for ever.
-    chosen->play();
-    theSoundLog().lastStarted = QLatin1String(kClips[index]);
-    theSoundLog().history << theSoundLog().lastStarted;
-    ++theSoundLog().started;
+    // Asked before the module came in after start-up: bring it in now.
+    loadSoundPlayer();
+    const KerbonaSoundPlayer* player = slot().player;
+    if (!player)
+        return;  // no player: silence, as with no audio device
+    player->play(index);
+    SoundLog& log = theSoundLog();
+    log.effectsCreated = player->effectsCreated();
+    log.lastStarted = QLatin1String(kSoundClips[index]);
+    log.history << log.lastStarted;
+    ++log.started;
 }
 
 const SoundLog& soundLog() {
