@@ -28,6 +28,25 @@ public:
     }
 };
 
+// Renders a label's picture once, at the first Polish or Show, then goes.
+class PictureOnFirstShow : public QObject {
+public:
+    PictureOnFirstShow(QLabel* label, const QString& resource, QSize size)
+        : QObject(label), resource_(resource), size_(size) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            static_cast<QLabel*>(watched)->setPixmap(svgPixmap(resource_, size_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QString resource_;
+    QSize size_;
+};
+
 }  // namespace
 
 QFont dialogFont(int pixelSize, bool bold) {
@@ -52,17 +71,38 @@ void makeFixedDialog(QDialog* dialog, const QString& caption, int width, int hei
     dialog->installEventFilter(new KeepPlaceOnHide(dialog));
 }
 
-QPixmap svgPixmap(const QString& resource, QSize logicalSize) {
-    const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+namespace {
+
+QPixmap render(QSvgRenderer& renderer, QSize logicalSize, qreal dpr) {
     QImage image(logicalSize * dpr, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QSvgRenderer renderer(resource);
     if (renderer.isValid()) {
         QPainter painter(&image);
         renderer.render(&painter);
     }
     image.setDevicePixelRatio(dpr);
     return QPixmap::fromImage(image);
+}
+
+qreal screenRatio() {
+    return qApp ? qApp->devicePixelRatio() : 1.0;
+}
+
+}  // namespace
+
+QPixmap svgPixmap(const QString& resource, QSize logicalSize) {
+    QSvgRenderer renderer(resource);
+    return render(renderer, logicalSize, screenRatio());
+}
+
+QIcon glyphIcon(const QString& resource, QSize logicalSize) {
+    QSvgRenderer renderer(resource);
+    QIcon icon;
+    for (qreal dpr : {1.0, 2.0})
+        icon.addPixmap(render(renderer, logicalSize, dpr));
+    if (screenRatio() != 1.0 && screenRatio() != 2.0)
+        icon.addPixmap(render(renderer, logicalSize, screenRatio()));
+    return icon;
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int pixelSize, bool bold) {
@@ -77,7 +117,7 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int pixelS
 QPushButton* makeGlyphButton(QWidget* parent, const QString& caption, const QString& glyph,
                              const QRect& geometry) {
     auto* button = new QPushButton(caption, parent);
-    button->setIcon(QIcon(glyph));
+    button->setIcon(glyphIcon(glyph));
     button->setIconSize(QSize(16, 16));
     button->setGeometry(geometry);
     return button;
@@ -89,8 +129,12 @@ QLabel* makePicture(QWidget* parent, const QString& resource, QSize pictureSize,
     picture->setGeometry(geometry);
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (!resource.isEmpty())
-        picture->setPixmap(svgPixmap(resource, pictureSize));
+        setPictureOnFirstShow(picture, resource, pictureSize);
     return picture;
+}
+
+void setPictureOnFirstShow(QLabel* label, const QString& resource, QSize pictureSize) {
+    label->installEventFilter(new PictureOnFirstShow(label, resource, pictureSize));
 }
 
 QWidget* makeSunkenFrame(QWidget* parent, const QRect& geometry) {

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -20,6 +21,10 @@ void makeFixedDialog(QDialog* dialog, const QString& caption, int width, int hei
 // The SVG rendered at the device pixel ratio, so it stays sharp on high-DPI screens.
 QPixmap svgPixmap(const QString& resource, QSize logicalSize);
 
+// A small glyph drawn from the SVG at 1x, 2x and the screen's ratio: a pixmap icon, so no image
+// reader (and its scan of the format plugins) is involved.
+QIcon glyphIcon(const QString& resource, QSize logicalSize = QSize(16, 16));
+
 // A text label at a position; sized to its text unless a size is given.
 QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int pixelSize = 11,
                   bool bold = false);
@@ -28,7 +33,11 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int pixelS
 QPushButton* makeGlyphButton(QWidget* parent, const QString& caption, const QString& glyph,
                              const QRect& geometry);
 
-// A picture label showing the artwork, not stretched.
+// Sets the label's picture from the artwork just before the label first shows (or is polished),
+// so building a window that may never be shown renders nothing.
+void setPictureOnFirstShow(QLabel* label, const QString& resource, QSize pictureSize);
+
+// A picture label showing the artwork, not stretched; drawn when it first shows.
 QLabel* makePicture(QWidget* parent, const QString& resource, QSize pictureSize,
                     const QRect& geometry);
 

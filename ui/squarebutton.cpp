@@ -12,6 +12,9 @@ SquareButton::SquareButton(int row, int col, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAutoRepeat(false);
     setCheckable(false);
+    // The face fills the whole square, so what lies beneath need not be drawn first. A hidden
+    // square paints nothing and the board's picture shows through it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void SquareButton::showState(const core::Square& square) {

@@ -54,7 +54,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
     Image2->setAccessibleDescription(t.iconDescription);
     Image1 = new WordMark(this);
     Image1->setGeometry(56, 8, 145, 60);
-    Image1->setPixmap(svgPixmap(QStringLiteral(":/art/wordmark.svg"), QSize(145, 60)));
+    setPictureOnFirstShow(Image1, QStringLiteral(":/art/wordmark.svg"), QSize(145, 60));
     Image1->setAttribute(Qt::WA_TranslucentBackground);
     Image1->setAccessibleName(t.wordMarkName);
     Image1->setAccessibleDescription(t.wordMarkDescription);

@@ -150,7 +150,7 @@ TForm1::TForm1(data::SettingsInForce& inForce, core::RandomSource& random, QWidg
     : QMainWindow(parent), inForce_(inForce), game_(*this, random) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(texts().caption);
-    setWindowIcon(QIcon(QStringLiteral(":/art/knight.svg")));
+    // The knight icon is the application's (set once in main), which every window inherits.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -203,7 +203,21 @@ void TForm1::buildBoard() {
     board.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
     board.setColor(QPalette::ButtonText, Qt::black);
     Panel1->setPalette(board);
-    Image1 = makePictureLabel(Panel1, QStringLiteral("board"), {400, 400}, {0, 1, 400, 399}, false);
+    // Drawn at build time for the common ratios; rendered from the SVG for the others.
+    const qreal ratio = qApp->devicePixelRatio();
+    if (ratio == 1.0 || ratio == 2.0) {
+        Image1 = new QLabel(Panel1);
+        Image1->setGeometry(0, 1, 400, 399);
+        Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QPixmap board(ratio == 1.0 ? QStringLiteral(":/art/board-400.png")
+                                   : QStringLiteral(":/art/board-800.png"),
+                      "PNG");
+        board.setDevicePixelRatio(ratio);
+        Image1->setPixmap(board);
+    } else {
+        Image1 =
+            makePictureLabel(Panel1, QStringLiteral("board"), {400, 400}, {0, 1, 400, 399}, false);
+    }
 
     // Space and Enter click the focused square the way the mouse does, and only one on view.
     connect(Panel1, &BoardPanel::squareActivated, this, [this](int row, int col) {
@@ -245,7 +259,7 @@ QToolButton* TForm1::makeToolButton(const QString& caption, const QString& glyph
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize({16, 16});
-    button->setIcon(QIcon(QStringLiteral(":/art/%1.svg").arg(glyph)));
+    button->setIcon(glyphIcon(QStringLiteral(":/art/%1.svg").arg(glyph)));
     button->setText(caption);  // also gives Alt with the access letter
     button->setFocusPolicy(Qt::NoFocus);
     return button;

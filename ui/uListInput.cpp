@@ -41,9 +41,6 @@ TListInput::TListInput(const data::SettingsInForce& inForce, QWidget* parent)
     const Texts& t = texts();
     makeFixedDialog(this, t.caption, 351, 129);
 
-    ImageList1[0] = svgPixmap(QStringLiteral(":/art/okay.svg"), QSize(110, 110));
-    ImageList1[1] = svgPixmap(QStringLiteral(":/art/thumbsup.svg"), QSize(110, 110));
-
     Bevel1 = makeSunkenFrame(this, QRect(232, 8, 112, 112));
     Label1 = makeLabel(this, QString(), 8, 8);
     Label2 = makeLabel(this, t.prompt, 8, 24);
@@ -79,6 +76,11 @@ TListInput::TListInput(const data::SettingsInForce& inForce, QWidget* parent)
 
 void TListInput::fill(int imageIndex, const QString& rankText, const QString& message) {
     imageIndex_ = imageIndex == 1 ? 1 : 0;
+    // Drawn the first time the dialog is filled, not when it is built at start-up.
+    if (ImageList1[0].isNull()) {
+        ImageList1[0] = svgPixmap(QStringLiteral(":/art/okay.svg"), QSize(110, 110));
+        ImageList1[1] = svgPixmap(QStringLiteral(":/art/thumbsup.svg"), QSize(110, 110));
+    }
     Image1->clear();
     Image1->setPixmap(ImageList1[imageIndex_]);
     const Texts& t = texts();

@@ -41,6 +41,8 @@ private slots:
         int pictures = 0;
         for (QWidget* window : std::vector<QWidget*>{&form, &options, &listInput, &about, &gameOver,
                                                      &delHisco, &screenErr}) {
+            // The dialogs draw their pictures when they first show.
+            window->show();
             for (auto* label : window->findChildren<QLabel*>()) {
                 const QPixmap pixmap = label->pixmap();
                 if (pixmap.isNull())
@@ -53,7 +55,7 @@ private slots:
         }
         QVERIFY2(pictures >= 15, "the panels', board's and dialogs' pictures were all seen");
 
-        // The toolbar glyphs come from the SVG icon engine, which draws at any size.
+        // The toolbar glyphs are drawn at the screen's ratio too.
         const QPixmap glyph = form.SpeedButton1->icon().pixmap(QSize(16, 16), 2.0);
         QCOMPARE(glyph.size(), QSize(32, 32));
     }

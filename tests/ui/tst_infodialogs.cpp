@@ -39,6 +39,9 @@ private slots:
         QCOMPARE(about.Label4->text(), QStringLiteral("Verzió: 1.31"));
         QVERIFY(!about.Label1->text().isEmpty());  // the maker's line, filled at creation
         QVERIFY(!about.Label2->text().isEmpty());
+        // The word mark is drawn when the window first shows, not while start-up builds it.
+        QVERIFY(about.Image1->pixmap().isNull());
+        about.show();
         QVERIFY(!about.Image1->pixmap().isNull());
     }
 
