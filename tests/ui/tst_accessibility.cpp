@@ -1,6 +1,5 @@
 // What a screen reader reads: the squares' names and states, the score and the clock, and the
 // names of every control a dialog's keyboard user can reach.
-#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/random.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
+#include "mainwindowfixture.h"
 #include "scriptedrandom.h"
 #include "ui/globals.h"
 #include "ui/uAbout.h"
@@ -37,22 +37,7 @@ QString nameOf(QObject* object) {
 }
 
 // A shown main window in an empty working directory; the computer opens on E5 (row 5, col 5).
-struct Fixture {
-    test::WorkingDirectory cwd;
-    data::SettingsInForce inForce;
-    ScriptedRandom random;
-    std::unique_ptr<TForm1> form;
-
-    Fixture() {
-        random.script = {5, 5};
-        form = std::make_unique<TForm1>(inForce, random);
-        form->FormCreate();
-        form->InitAndRun();
-        form->show();
-        form->activateWindow();
-        (void)QTest::qWaitForWindowActive(form.get());
-    }
-    SquareButton* square(int row, int col) const { return form->SquareButtons[row - 1][col - 1]; }
+struct Fixture : test::MainWindowFixture {
     QString name(int row, int col) const { return nameOf(square(row, col)); }
 };
 

@@ -1,5 +1,4 @@
 // Playing with the keyboard alone: the arrow keys move the focus frame, Space or Enter clicks.
-#include <deque>
 #include <memory>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "core/random.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
+#include "mainwindowfixture.h"
 #include "scriptedrandom.h"
 #include "ui/globals.h"
 #include "ui/sound.h"
@@ -22,8 +22,6 @@ using ui::SquareButton;
 using ui::TForm1;
 
 namespace {
-
-using test::ScriptedRandom;
 
 // Closes whichever end-of-game dialog opens with Enter, as a player would, and notes what it
 // showed and the score the game held at that moment.
@@ -63,37 +61,10 @@ private:
 
 // A shown, active main window with its end-of-game dialogs, in an empty working directory.
 // The computer opens on (5, 5) unless the player is to open.
-struct Fixture {
-    test::WorkingDirectory cwd;
-    data::SettingsInForce inForce;
-    ScriptedRandom random;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<ui::TGameOverForm> gameOver;
-    std::unique_ptr<ui::TListInput> listInput;
-
-    explicit Fixture(int startMode = 1) {
-        inForce.setStartMode(startMode);
-        random.script = {5, 5};
-        form = std::make_unique<TForm1>(inForce, random);
-        gameOver = std::make_unique<ui::TGameOverForm>(form.get());
-        listInput = std::make_unique<ui::TListInput>(inForce, form.get());
-        ui::Form1 = form.get();
-        ui::GameOverForm = gameOver.get();
-        ui::ListInput = listInput.get();
-        form->FormCreate();
-        form->InitAndRun();
-        form->show();
-        form->activateWindow();
-        (void)QTest::qWaitForWindowActive(form.get());
-    }
-    ~Fixture() {
-        ui::Form1 = nullptr;
-        ui::GameOverForm = nullptr;
-        ui::ListInput = nullptr;
-    }
+struct Fixture : test::MainWindowFixture {
+    explicit Fixture(int startMode = 1) : MainWindowFixture(startMode, true) {}
 
     ui::BoardPanel* board() const { return form->Panel1; }
-    SquareButton* square(int row, int col) const { return form->SquareButtons[row - 1][col - 1]; }
     std::pair<int, int> focus() const { return {board()->focusRow(), board()->focusCol()}; }
     // Typed where the focus is, as the player types.
     void key(Qt::Key key, int times = 1) const {

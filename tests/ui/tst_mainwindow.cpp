@@ -19,6 +19,7 @@
 #include "data/hitlist.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
+#include "mainwindowfixture.h"
 #include "scriptedrandom.h"
 #include "ui/globals.h"
 #include "ui/uGameOver.h"
@@ -32,26 +33,9 @@ namespace {
 
 using test::ScriptedRandom;
 
-// A main window of its own in an empty working directory, first game set up, shown and active.
-// The computer opens on (5, 5) unless the settings say otherwise.
-struct Fixture {
-    test::WorkingDirectory cwd;
-    data::SettingsInForce inForce;
-    ScriptedRandom random;
-    std::unique_ptr<TForm1> form;
+struct Fixture : test::MainWindowFixture {
+    using MainWindowFixture::MainWindowFixture;
 
-    explicit Fixture(int startMode = 1) {
-        inForce.setStartMode(startMode);
-        random.script = {5, 5};
-        form = std::make_unique<TForm1>(inForce, random);
-        form->FormCreate();
-        form->InitAndRun();
-        form->show();
-        form->activateWindow();
-        (void)QTest::qWaitForWindowActive(form.get());
-    }
-
-    SquareButton* square(int row, int col) const { return form->SquareButtons[row - 1][col - 1]; }
     void click(int row, int col) const { QTest::mouseClick(square(row, col), Qt::LeftButton); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
         QTest::keyClick(form.get(), key, modifiers);
