@@ -1,6 +1,5 @@
 // The main window through its real widgets: squares, labels, timers, menus, keys and the table.
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <set>
 #include <utility>
