@@ -13,15 +13,7 @@ namespace kerbona::data {
 namespace {
 
 using test::Bytes;
-
-Bytes imageOf(const THitList& list) {
-    Bytes all;
-    for (const THitRec& rec : list) {
-        auto b = encode(rec);
-        all.insert(all.end(), b.begin(), b.end());
-    }
-    return all;
-}
+using test::imageOf;
 
 class CrashSafety : public test::DataDirTest {};
 

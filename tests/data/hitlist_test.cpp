@@ -12,18 +12,10 @@ namespace {
 
 using test::Bytes;
 using test::concat;
+using test::imageOf;
 using test::readBytes;
 using test::repeat;
 using test::writeBytes;
-
-Bytes imageOf(const THitList& list) {
-    Bytes all;
-    for (const THitRec& rec : list) {
-        auto b = encode(rec);
-        all.insert(all.end(), b.begin(), b.end());
-    }
-    return all;
-}
 
 THitList listOf(std::initializer_list<int> scores) {
     THitList list{};

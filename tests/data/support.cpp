@@ -196,4 +196,13 @@ bool isTempFd(int fd) {
            fileio::isTempNameOf(name, kSettingsFileName);
 }
 
+Bytes imageOf(const THitList& list) {
+    Bytes all;
+    for (const THitRec& rec : list) {
+        auto b = encode(rec);
+        all.insert(all.end(), b.begin(), b.end());
+    }
+    return all;
+}
+
 }  // namespace kerbona::data::test

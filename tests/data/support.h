@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/fileops.h"
+#include "data/hitlist.h"
 
 namespace kerbona::data::test {
 
@@ -32,6 +33,8 @@ Bytes readBytes(const std::filesystem::path& file);
 void writeBytes(const std::filesystem::path& file, const Bytes& bytes);
 Bytes concat(std::initializer_list<Bytes> parts);
 Bytes repeat(std::uint8_t value, std::size_t count);
+// The 280 bytes a list is stored as.
+Bytes imageOf(const THitList& list);
 // The names in dir other than the given ones.
 std::vector<std::string> otherEntries(const std::filesystem::path& dir,
                                       std::initializer_list<std::string> known);
