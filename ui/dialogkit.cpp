@@ -5,10 +5,13 @@
 #include <QEvent>
 #include <QFontInfo>
 #include <QFrame>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include <utility>
 
 namespace kerbona::ui {
 
@@ -47,9 +50,34 @@ private:
     QSize size_;
 };
 
+// The fonts and icons made so far. Emptied when the application goes: neither may outlive it.
+struct Made {
+    QHash<std::pair<int, bool>, QFont> fonts;
+    QHash<std::pair<QString, QSize>, QIcon> icons;
+};
+
+Made& made() {
+    static Made theMade;
+    static bool registered = false;
+    if (!registered && QCoreApplication::instance()) {
+        registered = true;
+        qAddPostRoutine([] {
+            made() = Made();
+            registered = false;
+        });
+    }
+    return theMade;
+}
+
 }  // namespace
 
 QFont dialogFont(int pixelSize, bool bold) {
+    // Every dialog asks for the same few fonts at start-up; matching one against the system's
+    // fonts is the costly part, so each is matched once.
+    QHash<std::pair<int, bool>, QFont>& fonts = made().fonts;
+    const auto key = std::make_pair(pixelSize, bold);
+    if (const auto found = fonts.constFind(key); found != fonts.cend())
+        return *found;
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
                       QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
@@ -59,6 +87,7 @@ QFont dialogFont(int pixelSize, bool bold) {
     if (!QFontInfo(font).family().startsWith(QStringLiteral("MS Sans Serif"))) {
         font.setStretch(88);
     }
+    fonts.insert(key, font);
     return font;
 }
 
@@ -96,12 +125,18 @@ QPixmap svgPixmap(const QString& resource, QSize logicalSize) {
 }
 
 QIcon glyphIcon(const QString& resource, QSize logicalSize) {
+    // Five dialogs carry the same OK glyph: it is drawn once and the icon shared.
+    QHash<std::pair<QString, QSize>, QIcon>& icons = made().icons;
+    const auto key = std::make_pair(resource, logicalSize);
+    if (const auto found = icons.constFind(key); found != icons.cend())
+        return *found;
     QSvgRenderer renderer(resource);
     QIcon icon;
     for (qreal dpr : {1.0, 2.0})
         icon.addPixmap(render(renderer, logicalSize, dpr));
     if (screenRatio() != 1.0 && screenRatio() != 2.0)
         icon.addPixmap(render(renderer, logicalSize, screenRatio()));
+    icons.insert(key, icon);
     return icon;
 }
 
