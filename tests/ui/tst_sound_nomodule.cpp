@@ -32,6 +32,30 @@ bool aMessageBoxIsOnView() {
     return false;
 }
 
+// Plays a clip and says what happened inside the call. A box or any other wait would run an
+// event loop there: the timer fires only in such a loop, and closes what it finds so that a
+// fault cannot hang the test.
+struct Inside {
+    bool loopRan = false;
+    bool boxSeen = false;
+};
+Inside play(const char* clip, const kerbona::data::SettingsInForce& settings) {
+    Inside inside;
+    QTimer watch;
+    watch.setSingleShot(true);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        inside.loopRan = true;
+        inside.boxSeen = aMessageBoxIsOnView();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                box->done(0);
+        }
+    });
+    watch.start(0);
+    PlayWave(clip, settings);
+    return inside;
+}
+
 }  // namespace
 
 class SoundWithoutModule : public QObject {
@@ -39,6 +63,8 @@ class SoundWithoutModule : public QObject {
 
 private slots:
     void initTestCase() {
+        // Only this test puts a module beside itself; a run cut short may have left it there.
+        QFile::remove(modulePlaces().first());
         // This executable has no player linked in; a module beside it would make the test moot.
         for (const QString& place : modulePlaces())
             QVERIFY2(!QFile::exists(place), qPrintable(place + QStringLiteral(" exists")));
@@ -49,25 +75,10 @@ private slots:
         QVERIFY(settings.soundOn());
         for (int round = 0; round < 2; ++round) {
             for (const char* clip : kerbona::ui::kSoundClips) {
-                // A box or any other wait would run an event loop inside the call: this timer
-                // fires only there, and closes what it finds so that a fault cannot hang.
-                bool loopRanInside = false;
-                bool boxSeen = false;
-                QTimer watch;
-                watch.setSingleShot(true);
-                connect(&watch, &QTimer::timeout, [&] {
-                    loopRanInside = true;
-                    boxSeen = aMessageBoxIsOnView();
-                    for (QWidget* w : QApplication::topLevelWidgets()) {
-                        if (auto* box = qobject_cast<QMessageBox*>(w))
-                            box->done(0);
-                    }
-                });
-                watch.start(0);
                 const int lookups = soundLog().lookups;
-                PlayWave(clip, settings);
-                QVERIFY2(!loopRanInside, clip);
-                QVERIFY2(!boxSeen, clip);
+                const Inside inside = play(clip, settings);
+                QVERIFY2(!inside.loopRan, clip);
+                QVERIFY2(!inside.boxSeen, clip);
                 QVERIFY(!aMessageBoxIsOnView());
                 QCOMPARE(soundLog().lookups, lookups + 1);  // the name was taken as a clip
             }
@@ -86,7 +97,7 @@ private slots:
         kerbona::ui::loadSoundPlayer();
         kerbona::data::SettingsInForce settings;
         for (const char* clip : kerbona::ui::kSoundClips)
-            PlayWave(clip, settings);
+            QVERIFY2(!play(clip, settings).loopRan, clip);
         QCOMPARE(soundLog().started, 0);
         QCOMPARE(soundLog().effectsCreated, 0);
     }
