@@ -21,7 +21,7 @@ trap 'kill "${xvfb:-}" 2> /dev/null || true; rm -rf "$out" "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
 
 # A private X server, with no window manager: the map is the game's own.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$runtime/display" > /dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$runtime/display" > /dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$runtime/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$runtime/display")"

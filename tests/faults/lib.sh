@@ -79,7 +79,8 @@ as_user() {
 
 start_xvfb() { # a private X server without access control, so nobody can use it too
   local fd_file="$SCRATCH/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3> "$fd_file" > /dev/null 2>&1 &
+  # -noreset: the server would otherwise reset as each game leaves, refusing the next one meanwhile
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -ac 3> "$fd_file" > /dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$fd_file" ] && break
@@ -115,17 +116,21 @@ run_game() {
   pid=$!
   BOXES=0
   GAME_END="no main window"
-  for _ in $(seq 300); do
+  for _ in $(seq 1200); do
     if ! kill -0 "$pid" 2> /dev/null; then
       wait "$pid"
-      GAME_END="ended by itself with status $?"
+      GAME_END="ended by itself with status $?: $(tail -c 400 "$SCRATCH/game.log" | tr '\n' ' ')"
       return
     fi
     read -r kind id < <(window_kinds "$pid" | sort | head -1)
     if [ "${kind:-}" = box ]; then
       BOXES=$((BOXES + 1))
       xdotool windowfocus --sync "$id" key Return 2> /dev/null
-      sleep 0.2
+      # Count each box once: wait until it is really gone, however loaded the machine is.
+      for _ in $(seq 200); do
+        xdotool search --onlyvisible --name '^Kerbona$' 2> /dev/null | grep -qx "$id" || break
+        sleep 0.05
+      done
     elif [ "${kind:-}" = main ]; then
       GAME_END=up
       break
