@@ -6,7 +6,8 @@
 source "$(dirname "$0")/lib.sh"
 
 KILLS="${KERBONA_FAULT_KILLS:-400}"
-WORKERS=4
+# No more workers than cores: on a small machine more would only stretch the start-up.
+WORKERS=$(($(nproc) < 4 ? $(nproc) : 4))
 HI=HISCORE.DAT
 SET=KERBONA.SET
 # Old and new: a list of 300 bytes is cut to its 280; two settings records get the built-in
@@ -23,20 +24,30 @@ start_offscreen() { # dir runtime
   GAME_PID=$!
 }
 
-# Milliseconds from the start until both files hold their new content.
+# Milliseconds from the start until both files hold their new content, with as many copies
+# starting at once as there are workers, so the window fits the load the kills will meet.
 calibrate() {
-  local d r t0 t
-  d="$(new_dir calibrate)"; r="$(new_runtime)"
-  unhex "$OLD_HI" "$d/$HI"; unhex "$OLD_SET" "$d/$SET"
+  local i t0 done_count d r pids=() dirs=()
   t0=$(now_ms)
-  start_offscreen "$d" "$r"
-  for _ in $(seq 2000); do
-    [ "$(hexof "$d/$HI")" = "$NEW_HI" ] && [ "$(hexof "$d/$SET")" = "$NEW_SET" ] && break
+  for ((i = 0; i < WORKERS; i++)); do
+    d="$(new_dir calibrate)"; r="$(new_runtime)"
+    unhex "$OLD_HI" "$d/$HI"; unhex "$OLD_SET" "$d/$SET"
+    start_offscreen "$d" "$r"
+    pids+=("$GAME_PID"); dirs+=("$d")
+  done
+  for _ in $(seq 4000); do
+    done_count=0
+    for d in "${dirs[@]}"; do
+      [ "$(hexof "$d/$HI")" = "$NEW_HI" ] && [ "$(hexof "$d/$SET")" = "$NEW_SET" ] &&
+        done_count=$((done_count + 1))
+    done
+    [ "$done_count" -eq "$WORKERS" ] && break
     sleep 0.005
   done
-  t=$(($(now_ms) - t0))
-  kill -KILL "$GAME_PID"; wait "$GAME_PID" 2> /dev/null
-  echo "$t"
+  echo $(($(now_ms) - t0))
+  for i in "${pids[@]}"; do
+    kill -KILL "$i"; wait "$i" 2> /dev/null
+  done
 }
 
 worker() { # index rounds window_ms
@@ -71,8 +82,8 @@ worker() { # index rounds window_ms
 }
 
 window=$(calibrate)
-# Kills spread over the whole start-up, and a little past the last write.
-window=$((window + window / 4 + 5))
+# Kills spread over the whole start-up, and well past the last write.
+window=$((window + window / 2 + 5))
 echo "start-up writes both files within about $window ms; $KILLS kills in $WORKERS workers"
 per=$(((KILLS + WORKERS - 1) / WORKERS))
 for ((w = 0; w < WORKERS; w++)); do
