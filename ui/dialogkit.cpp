@@ -71,6 +71,15 @@ Made& made() {
 
 }  // namespace
 
+QFont gameFont(int pixelSize, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
 QFont dialogFont(int pixelSize, bool bold) {
     // Every dialog asks for the same few fonts at start-up; matching one against the system's
     // fonts is the costly part, so each is matched once.
@@ -78,11 +87,7 @@ QFont dialogFont(int pixelSize, bool bold) {
     const auto key = std::make_pair(pixelSize, bold);
     if (const auto found = fonts.constFind(key); found != fonts.cend())
         return *found;
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
+    QFont font = gameFont(pixelSize, bold);
     // The stand-ins run wider than MS Sans Serif; narrowed, the texts fit the fixed layout.
     if (!QFontInfo(font).family().startsWith(QStringLiteral("MS Sans Serif"))) {
         font.setStretch(88);

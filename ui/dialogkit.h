@@ -13,6 +13,9 @@
 namespace kerbona::ui {
 
 // MS Sans Serif first, then the metric-friendly stand-ins installed on Debian.
+// The game's font: MS Sans Serif where it is installed, else metric-friendly stand-ins.
+QFont gameFont(int pixelSize = 11, bool bold = false);
+// The same, narrowed where a stand-in is used, so texts fit the dialogs' fixed layouts.
 QFont dialogFont(int pixelSize = 11, bool bold = false);
 
 // A fixed client size, no title-bar buttons, the dialog font; centred when first shown.

@@ -92,15 +92,6 @@ QString squareName(int row, int col, const core::Square& square, bool paused) {
     return t.squareVisited.arg(place, number);
 }
 
-QFont windowFont(int pixelSize = 11, bool bold = false) {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 QLabel* makePictureLabel(QWidget* parent, const QString& name, QSize pictureSize, QRect geometry,
                          bool stretched) {
     auto* label = new QLabel(parent);
@@ -154,7 +145,7 @@ TForm1::TForm1(data::SettingsInForce& inForce, core::RandomSource& random, QWidg
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFont(windowFont());
+    setFont(gameFont());
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
@@ -230,27 +221,27 @@ void TForm1::buildBoard() {
 void TForm1::buildPanels() {
     QFrame* inside = makeEdgedPanel(client_, {416, 8, 177, 74}, &Panel3);
     Image3 = makePictureLabel(inside, QStringLiteral("sphere"), {172, 68}, {0, 0, 172, 69}, false);
-    Label2 = makeTextLabel(inside, QStringLiteral("00:00"), {40, 16, 94, 37}, windowFont(32, true),
+    Label2 = makeTextLabel(inside, QStringLiteral("00:00"), {40, 16, 94, 37}, gameFont(32, true),
                            Qt::AlignCenter);
     Image4 =
         makePictureLabel(inside, QStringLiteral("hourglass"), {40, 40}, {-8, 30, 33, 41}, false);
     Label2->setAccessibleName(texts().timeValue.arg(Label2->text()));
-    Label4 = makeTextLabel(inside, texts().pause, {136, 1, 41, 17}, windowFont());
+    Label4 = makeTextLabel(inside, texts().pause, {136, 1, 41, 17}, gameFont());
     Label4->hide();
 
     inside = makeEdgedPanel(client_, {416, 128, 177, 57}, &Panel2);
     Image2 = makePictureLabel(inside, QStringLiteral("rings"), {180, 50}, {0, 0, 173, 53}, true);
-    lblpont = makeTextLabel(inside, QStringLiteral("0"), {40, 8, 94, 36}, windowFont(32, true),
+    lblpont = makeTextLabel(inside, QStringLiteral("0"), {40, 8, 94, 36}, gameFont(32, true),
                             Qt::AlignCenter);
     lblpont->setAccessibleName(texts().scoreValue.arg(lblpont->text()));
     Image5 = makePictureLabel(inside, QStringLiteral("tick"), {40, 40}, {144, 24, 25, 25}, true);
 
-    Label1 = makeTextLabel(client_, texts().time, {474, 85, 19, 13}, windowFont(11, true));
+    Label1 = makeTextLabel(client_, texts().time, {474, 85, 19, 13}, gameFont(11, true));
     Image6 =
         makePictureLabel(client_, QStringLiteral("arrow-up"), {16, 16}, {496, 82, 17, 17}, false);
     Image7 = makePictureLabel(client_, QStringLiteral("arrow-down"), {16, 16}, {496, 112, 17, 17},
                               false);
-    Label3 = makeTextLabel(client_, texts().score, {516, 112, 55, 13}, windowFont(11, true));
+    Label3 = makeTextLabel(client_, texts().score, {516, 112, 55, 13}, gameFont(11, true));
 }
 
 QToolButton* TForm1::makeToolButton(const QString& caption, const QString& glyph, int y) {
