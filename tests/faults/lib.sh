@@ -17,6 +17,11 @@ fail() {
   echo "FAIL: $*"
   FAILURES=$((FAILURES + 1))
 }
+# Ends the whole test as skipped (CTest's skip code 77), giving the real reason.
+skip_test() {
+  echo "SKIPPED: $*"
+  exit 77
+}
 finish() {
   if [ "$FAILURES" -ne 0 ]; then
     echo "$FAILURES failure(s)"
