@@ -1,12 +1,20 @@
-// Times exec-to-mapped and peak memory of the game against the bare window, alternating runs.
+// Times the game's start-up from outside against its floor and a bare window, in rotation.
 //
-// Usage: startup_probe PAIRS GAME BARE [GAME_TITLE BARE_TITLE]   (titles "Kerbona" and "bare")
-// Each run gets a fresh working directory and a fresh XDG_RUNTIME_DIR (the game writes its files
-// there and takes its single-instance lock there). The clock stops at the MapNotify, on the
-// root window, of the top-level window named "Kerbona" or "bare"; the child is then left to
-// paint for a moment, ended with SIGTERM, and its peak RSS read from wait4.
+// Usage: startup_probe ROUNDS GAME FLOOR BARE [GAME_TITLE FLOOR_TITLE BARE_TITLE]
+//        (titles "Kerbona", "floor" and "bare")
+// Each round runs the three programs once, starting with a different one each round so that no
+// program always follows the same other. Each run gets a fresh working directory and a fresh
+// XDG_RUNTIME_DIR (the game writes its files there and takes its single-instance lock there).
+// Two clocks run from the fork: to the MapNotify, on the root window, of the top-level window of
+// the program's title, and to the first drawing into that window after it is mapped (the first
+// XDamage report; Qt leaves the window's background to the client, so the server's map paints
+// nothing). The child then paints for a moment and is ended with SIGTERM; its peak RSS comes
+// from wait4. The figures are medians over the rounds, the ratios medians of each round's ratio,
+// with the middle half of the rounds' ratios beside them.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,15 +32,29 @@
 
 namespace {
 
+struct Program {
+    const char* name;  // in the output
+    const char* exe;
+    const char* title;
+};
+
 struct Run {
-    double ms = 0;
+    double mapMs = 0;
+    double frameMs = 0;
     long rssKb = 0;
 };
+
+constexpr double kTimeoutMs = 30000;
 
 double nowMs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+[[noreturn]] void fail(const char* what, const Program& p) {
+    std::fprintf(stderr, "startup_probe: %s: %s\n", p.exe, what);
+    std::exit(1);
 }
 
 std::string freshDir(const char* tag) {
@@ -57,7 +80,12 @@ bool named(Display* dpy, Window w, const char* name) {
     return same;
 }
 
-Run runOnce(Display* dpy, const char* exe, const char* windowName) {
+// A window may be gone, or input-only, by the time its damage is asked for: no matter.
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+Run runOnce(Display* dpy, int damageEvent, const Program& p) {
     const std::string work = freshDir("work");
     const std::string runtime = freshDir("run");
 
@@ -71,80 +99,147 @@ Run runOnce(Display* dpy, const char* exe, const char* windowName) {
         if (chdir(work.c_str()) != 0)
             _exit(126);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        execl(exe, exe, static_cast<char*>(nullptr));
+        execl(p.exe, p.exe, static_cast<char*>(nullptr));
         _exit(127);
     }
 
     Run run;
-    for (bool mapped = false; !mapped;) {
+    Window target = None;
+    while (run.frameMs == 0) {
+        if (!XPending(dpy)) {
+            int status = 0;
+            if (waitpid(child, &status, WNOHANG) == child)
+                fail("ended before its first frame", p);
+            if (nowMs() - start > kTimeoutMs) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                fail("no first frame within 30 s", p);
+            }
+            pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+            poll(&fd, 1, 50);
+            if (!XPending(dpy))
+                continue;
+        }
         XEvent ev;
         XNextEvent(dpy, &ev);
-        if (ev.type == MapNotify && named(dpy, ev.xmap.window, windowName)) {
-            run.ms = nowMs() - start;
-            mapped = true;
+        if (ev.type == CreateNotify) {
+            // Watched from its creation, before it can draw anything.
+            XDamageCreate(dpy, ev.xcreatewindow.window, XDamageReportNonEmpty);
+        } else if (ev.type == MapNotify && target == None &&
+                   named(dpy, ev.xmap.window, p.title)) {
+            run.mapMs = nowMs() - start;
+            target = ev.xmap.window;
+        } else if (ev.type == damageEvent + XDamageNotify) {
+            const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(ev);
+            if (target != None && d.drawable == target)
+                run.frameMs = nowMs() - start;
+            // Reported once until emptied: empty it, so the next drawing reports again.
+            XDamageSubtract(dpy, d.damage, None, None);
         }
     }
-    // Let the first frame be painted before the peak memory is taken.
+    // Let the first frames be painted before the peak memory is taken.
     usleep(300 * 1000);
     kill(child, SIGTERM);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     run.rssKb = usage.ru_maxrss;
+    // Its windows, and the damage watching them, are gone with it.
+    XSync(dpy, True);
 
     std::filesystem::remove_all(work);
     std::filesystem::remove_all(runtime);
     return run;
 }
 
-double median(std::vector<double> v) {
+double quantile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    const double at = q * double(v.size() - 1);
+    const auto lo = std::size_t(at);
+    const std::size_t hi = std::min(lo + 1, v.size() - 1);
+    return v[lo] + (v[hi] - v[lo]) * (at - double(lo));
+}
+
+double median(const std::vector<double>& v) {
+    return quantile(v, 0.5);
+}
+
+// The median of the rounds' ratios, and the middle half of them.
+void printRatio(const char* name, const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        r.push_back(a[i] / b[i]);
+    std::printf("%s %.3f (middle half %.3f-%.3f)\n", name, median(r), quantile(r, 0.25),
+                quantile(r, 0.75));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 6) {
-        std::fprintf(stderr, "usage: %s PAIRS GAME BARE [GAME_TITLE BARE_TITLE]\n", argv[0]);
+    if (argc != 5 && argc != 8) {
+        std::fprintf(stderr,
+                     "usage: %s ROUNDS GAME FLOOR BARE [GAME_TITLE FLOOR_TITLE BARE_TITLE]\n",
+                     argv[0]);
         return 2;
     }
-    const int pairs = std::max(1, std::atoi(argv[1]));
-    const char* gameTitle = argc == 6 ? argv[4] : "Kerbona";
-    const char* bareTitle = argc == 6 ? argv[5] : "bare";
+    const int rounds = std::max(1, std::atoi(argv[1]));
+    const std::array<Program, 3> programs{{
+        {"kerbona", argv[2], argc == 8 ? argv[5] : "Kerbona"},
+        {"floor", argv[3], argc == 8 ? argv[6] : "floor"},
+        {"bare", argv[4], argc == 8 ? argv[7] : "bare"},
+    }};
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         std::fprintf(stderr, "startup_probe: cannot open the display\n");
         return 1;
     }
-    // Top-level windows are the root's children: their MapNotify arrives here.
+    int damageEvent = 0, damageError = 0;
+    if (!XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "startup_probe: the X server has no DAMAGE extension\n");
+        return 1;
+    }
+    XSetErrorHandler(ignoreErrors);
+    // Top-level windows are the root's children: their creation and map arrive here.
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
     XSync(dpy, False);
 
     // One unmeasured run of each warms the page cache and the font cache.
-    runOnce(dpy, argv[2], gameTitle);
-    runOnce(dpy, argv[3], bareTitle);
+    for (const Program& p : programs)
+        runOnce(dpy, damageEvent, p);
 
-    std::vector<double> gameMs, bareMs, gameKb, bareKb;
-    for (int i = 0; i < pairs; ++i) {
-        const Run g = runOnce(dpy, argv[2], gameTitle);
-        const Run b = runOnce(dpy, argv[3], bareTitle);
-        gameMs.push_back(g.ms);
-        gameKb.push_back(double(g.rssKb));
-        bareMs.push_back(b.ms);
-        bareKb.push_back(double(b.rssKb));
-        std::printf("pair %2d  kerbona %7.1f ms %7ld KiB   bare %7.1f ms %7ld KiB\n", i + 1, g.ms,
-                    g.rssKb, b.ms, b.rssKb);
+    std::array<std::vector<double>, 3> map, frame, rss;
+    for (int round = 0; round < rounds; ++round) {
+        std::array<Run, 3> runs;
+        for (int k = 0; k < 3; ++k) {
+            const int i = (round + k) % 3;
+            runs[i] = runOnce(dpy, damageEvent, programs[i]);
+        }
+        std::printf("round %2d ", round + 1);
+        for (int i = 0; i < 3; ++i) {
+            map[i].push_back(runs[i].mapMs);
+            frame[i].push_back(runs[i].frameMs);
+            rss[i].push_back(double(runs[i].rssKb));
+            std::printf("  %s %.1f/%.1f ms %ld KiB", programs[i].name, runs[i].mapMs,
+                        runs[i].frameMs, runs[i].rssKb);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
     }
-    const double gm = median(gameMs), bm = median(bareMs);
-    const double gk = median(gameKb), bk = median(bareKb);
-    std::printf("startup.time.kerbona_ms %.1f\n", gm);
-    std::printf("startup.time.bare_ms %.1f\n", bm);
-    std::printf("startup.time.ratio %.3f\n", gm / bm);
-    std::printf("startup.rss.kerbona_kib %.0f\n", gk);
-    std::printf("startup.rss.bare_kib %.0f\n", bk);
-    std::printf("startup.rss.ratio %.3f\n", gk / bk);
+
+    const struct {
+        const char* figure;
+        const char* unit;
+        int decimals;
+        const std::array<std::vector<double>, 3>& values;
+    } figures[] = {{"map", "ms", 1, map}, {"frame", "ms", 1, frame}, {"rss", "kib", 0, rss}};
+    for (const auto& f : figures) {
+        for (int i = 0; i < 3; ++i)
+            std::printf("startup.%s.%s_%s %.*f\n", f.figure, programs[i].name, f.unit,
+                        f.decimals, median(f.values[i]));
+        const std::string name = std::string("startup.") + f.figure + ".ratio_to_";
+        printRatio((name + "floor").c_str(), f.values[0], f.values[1]);
+        printRatio((name + "bare").c_str(), f.values[0], f.values[2]);
+    }
     XCloseDisplay(dpy);
     return 0;
 }
