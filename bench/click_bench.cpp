@@ -1,16 +1,19 @@
 // The cost of one click on a square in the real main window: the move, and the repaint it
-// causes, counting the squares repainted.
+// causes, counting every widget repainted (the squares and all the others) and the pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include "core/random.h"
 #include "data/settingsinforce.h"
@@ -25,22 +28,41 @@ using kerbona::ui::TForm1;
 constexpr int kOffsets[8][2] = {{+1, -2}, {+1, +2}, {+2, -1}, {+2, +1},
                                 {-1, -2}, {-1, +2}, {-2, -1}, {-2, +1}};
 
-// Counts the paint events of the squares and of every other widget of the window.
+// Counts, for each click, the widgets repainted (a widget painted twice in one click counts
+// once), squares and others apart, and the pixels their paint events cover. Installed on the
+// application, it sees the paint events of every widget there is, made before or after it.
 class PaintCounter : public QObject {
 public:
-    long squares = 0;
-    long others = 0;
+    struct Totals {
+        long squares = 0;  // over all clicks
+        long others = 0;
+        long long pixels = 0;
+    };
+    Totals totals;
+
+    // Starts a click: each widget counts again once.
+    void nextClick() { ++click_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            if (dynamic_cast<SquareButton*>(watched))
-                ++squares;
-            else
-                ++others;
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                totals.pixels += static_cast<long long>(r.width()) * r.height();
+            long& last = lastClick_[watched];
+            if (last != click_) {
+                last = click_;
+                if (dynamic_cast<SquareButton*>(watched))
+                    ++totals.squares;
+                else
+                    ++totals.others;
+            }
         }
         return false;
     }
+
+private:
+    long click_ = 1;
+    std::unordered_map<QObject*, long> lastClick_;  // the click that last repainted a widget
 };
 
 // One main window, shown on the offscreen platform, in a working directory of its own.
@@ -60,9 +82,7 @@ struct Fixture {
         form->InitAndRun();
         form->show();
         settle();
-        form->installEventFilter(&counter);
-        for (QWidget* w : form->findChildren<QWidget*>())
-            w->installEventFilter(&counter);
+        qApp->installEventFilter(&counter);
     }
 
     static void settle() {
@@ -88,17 +108,17 @@ struct Fixture {
         if (auto m = nextMove())
             return *m;
         state.PauseTiming();
-        const long squares0 = counter.squares, others0 = counter.others;
+        const PaintCounter::Totals before = counter.totals;
         form->InitAndRun();
         settle();
         // The new game's repaint is not the click's.
-        counter.squares = squares0;
-        counter.others = others0;
+        counter.totals = before;
         state.ResumeTiming();
         return *nextMove();
     }
 
     void click(std::pair<int, int> at) {
+        counter.nextClick();
         form->SquareButtons[at.first - 1][at.second - 1]->click();
     }
     // Delivers the pending repaint now, as the event loop does when the handler returns.
@@ -113,10 +133,22 @@ Fixture& fixture() {
     return *theFixture;
 }
 
-void report(benchmark::State& state, const PaintCounter& c, long squares0, long others0) {
+// Per click. A paint left for later would be work the timed loop missed: the event loop, run
+// to its end, must find nothing more to paint. What it finds is reported (as a counter, which
+// the CSV form keeps in every row, where an error row would lose the row's counters).
+void report(benchmark::State& state, PaintCounter& c, const PaintCounter::Totals& before) {
     const double n = double(state.iterations());
-    state.counters["squares_repainted"] = double(c.squares - squares0) / n;
-    state.counters["other_repaints"] = double(c.others - others0) / n;
+    const double squares = double(c.totals.squares - before.squares) / n;
+    const double others = double(c.totals.others - before.others) / n;
+    state.counters["widgets_repainted"] = squares + others;
+    state.counters["squares_repainted"] = squares;
+    state.counters["others_repainted"] = others;
+    state.counters["pixels_painted"] = double(c.totals.pixels - before.pixels) / n;
+
+    const long long timed = c.totals.pixels;
+    c.nextClick();
+    Fixture::settle();
+    state.counters["pixels_painted_late"] = double(c.totals.pixels - timed);
 }
 
 // A move and its repaint: the old knight square comes up, the new one goes down numbered.
@@ -124,12 +156,12 @@ void BM_ClickAndRepaint(benchmark::State& state) {
     Fixture& f = fixture();
     f.form->InitAndRun();
     Fixture::settle();
-    const long s0 = f.counter.squares, o0 = f.counter.others;
+    const PaintCounter::Totals before = f.counter.totals;
     for (auto _ : state) {
         f.click(f.moveOrNewGame(state));
         Fixture::repaint();
     }
-    report(state, f.counter, s0, o0);
+    report(state, f.counter, before);
 }
 BENCHMARK(BM_ClickAndRepaint);
 
@@ -139,14 +171,14 @@ void BM_ClickCheckAndRepaint(benchmark::State& state) {
     Fixture& f = fixture();
     f.form->InitAndRun();
     Fixture::settle();
-    const long s0 = f.counter.squares, o0 = f.counter.others;
+    const PaintCounter::Totals before = f.counter.totals;
     for (auto _ : state) {
         f.click(f.moveOrNewGame(state));
         if (f.nextMove())  // a stuck knight would end the game in a modal dialog
             f.form->Timer2->fire();
         Fixture::repaint();
     }
-    report(state, f.counter, s0, o0);
+    report(state, f.counter, before);
 }
 BENCHMARK(BM_ClickCheckAndRepaint);
 
@@ -157,12 +189,13 @@ void BM_CheckTickWithNothingNew(benchmark::State& state) {
     Fixture::settle();
     f.form->Timer2->fire();
     Fixture::repaint();
-    const long s0 = f.counter.squares, o0 = f.counter.others;
+    const PaintCounter::Totals before = f.counter.totals;
     for (auto _ : state) {
+        f.counter.nextClick();
         f.form->Timer2->fire();
         Fixture::repaint();
     }
-    report(state, f.counter, s0, o0);
+    report(state, f.counter, before);
 }
 BENCHMARK(BM_CheckTickWithNothingNew);
 

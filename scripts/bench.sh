@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and runs them all: start-up against a bare Qt window, idle cost, one
-# click with its repaint, the core's hot paths and a soak of the core; prints one table.
-# Usage: scripts/bench.sh [PAIRS] [IDLE_SECONDS] [SOAK_GAMES]   (10, 60 and 100000 by default)
+# Builds the benchmarks and runs them all: start-up against its floor (the window's content as
+# plain widgets) and a bare Qt window, idle cost, one click with its repaint, the core's hot
+# paths and a soak of the core; prints one table.
+# Usage: scripts/bench.sh [ROUNDS] [IDLE_SECONDS] [SOAK_GAMES]   (10, 60 and 100000 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs="${1:-10}"
@@ -27,17 +28,23 @@ for _ in $(seq 100); do [ -s "$runtime/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$runtime/display")"
 
 game="$PWD/$dir/app/kerbona"
-echo "== start-up, $pairs pairs"
-"$dir/bench/startup/startup_probe" "$pairs" "$game" "$PWD/$dir/bench/startup/startup_bare" |
+echo "== start-up, $pairs rounds"
+"$dir/bench/startup/startup_probe" "$pairs" "$game" "$PWD/$dir/bench/startup/startup_floor" \
+  "$PWD/$dir/bench/startup/startup_bare" |
   tee -a "$out"
 echo "== idle, $idle s each"
 bench/idle.sh "$game" "$idle" | tee -a "$out"
 echo "== a click"
-# CSV: name, iterations, real and CPU time, unit, five more, then the counters (other
-# widgets repainted, squares repainted).
+# CSV: name, iterations, real and CPU time, unit, five more, then the counters, found by name.
 QT_QPA_PLATFORM=offscreen "$dir/bench/click_bench" --benchmark_format=csv 2> /dev/null |
-  awk -F, 'NR > 1 && $1 ~ /^"?BM_/ {gsub(/"/, "", $1)
-    printf "click.%s_us %.1f (squares repainted %s, other widgets %s)\n", $1, $3 / 1000, $12, $11}' |
+  awk -F, 'function v(n) {return n in at ? $at[n] : "?"}
+    NR == 1 {for (i = 1; i <= NF; ++i) {gsub(/"/, "", $i); at[$i] = i}}
+    NR > 1 && $1 ~ /^"?BM_/ {gsub(/"/, "", $1)
+    if (v("error_occurred") == "true") {printf "click.%s_us failed: %s\n", $1, v("error_message"); next}
+    if (v("pixels_painted_late") != 0) {printf "click.%s_us failed: repainted after the timed loop\n", $1; next}
+    printf "click.%s_us %.1f (widgets repainted %s: squares %s, others %s; %d pixels)\n", $1,
+      $3 / 1000, v("widgets_repainted"), v("squares_repainted"), v("others_repainted"),
+      v("pixels_painted")}' |
   tee -a "$out"
 echo "== the core"
 # The console form: its CSV form refuses counters that only some of the benchmarks have.
@@ -50,4 +57,4 @@ echo "== soak, $games games"
 echo
 echo "== $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 printf '%-44s %s\n' measure value
-grep -v '^pair ' "$out" | awk '{printf "%-44s %s\n", $1, substr($0, length($1) + 2)}'
+grep -v '^round ' "$out" | awk '{printf "%-44s %s\n", $1, substr($0, length($1) + 2)}'

@@ -68,8 +68,7 @@ void buildBoard(QWidget* client) {
 
 void buildPanels(QWidget* client) {
     QFrame* time = edgedPanel(client, {416, 8, 177, 74});
-    textLabel(time, QStringLiteral("00:00"), {40, 16, 94, 37}, gameFont(32, true),
-              Qt::AlignCenter);
+    textLabel(time, QStringLiteral("00:00"), {40, 16, 94, 37}, gameFont(32, true), Qt::AlignCenter);
     textLabel(time, QStringLiteral("PAUSE"), {136, 1, 41, 17}, gameFont())->hide();
     QFrame* score = edgedPanel(client, {416, 128, 177, 57});
     textLabel(score, QStringLiteral("0"), {40, 8, 94, 36}, gameFont(32, true), Qt::AlignCenter);

@@ -125,8 +125,7 @@ Run runOnce(Display* dpy, int damageEvent, const Program& p) {
         if (ev.type == CreateNotify) {
             // Watched from its creation, before it can draw anything.
             XDamageCreate(dpy, ev.xcreatewindow.window, XDamageReportNonEmpty);
-        } else if (ev.type == MapNotify && target == None &&
-                   named(dpy, ev.xmap.window, p.title)) {
+        } else if (ev.type == MapNotify && target == None && named(dpy, ev.xmap.window, p.title)) {
             run.mapMs = nowMs() - start;
             target = ev.xmap.window;
         } else if (ev.type == damageEvent + XDamageNotify) {
@@ -234,8 +233,8 @@ int main(int argc, char** argv) {
     } figures[] = {{"map", "ms", 1, map}, {"frame", "ms", 1, frame}, {"rss", "kib", 0, rss}};
     for (const auto& f : figures) {
         for (int i = 0; i < 3; ++i)
-            std::printf("startup.%s.%s_%s %.*f\n", f.figure, programs[i].name, f.unit,
-                        f.decimals, median(f.values[i]));
+            std::printf("startup.%s.%s_%s %.*f\n", f.figure, programs[i].name, f.unit, f.decimals,
+                        median(f.values[i]));
         const std::string name = std::string("startup.") + f.figure + ".ratio_to_";
         printRatio((name + "floor").c_str(), f.values[0], f.values[1]);
         printRatio((name + "bare").c_str(), f.values[0], f.values[2]);
