@@ -273,7 +273,9 @@ find_private_mounts() {
     # shellcheck disable=SC2086
     if err="$($way bash -c '
         if [ -n "${KERBONA_PRIVATE_MOUNT:-}" ]; then
-          mount --make-rprivate "$(findmnt -n -o TARGET -T "$1")" || exit 1
+          point="$(findmnt -n -o TARGET -T "$1")" ||
+            { echo "no mount point visible here holds $1 (in a chroot / is none)"; exit 1; }
+          mount --make-rprivate "$point" || exit 1
         fi
         mount -t tmpfs -o size=16k kerbona-probe "$1" && umount "$1"' probe "$probe" 2>&1)"; then
       read -ra PRIVATE_MOUNTS <<< "$way"
