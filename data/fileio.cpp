@@ -42,8 +42,41 @@ void Fd::closeChecked() {
         raise(errno);
 }
 
-Fd openExisting(const std::filesystem::path& file, int accessMode) {
-    return Fd(fileOps().open(file.c_str(), accessMode | O_CLOEXEC, 0));
+Fd openExisting(const std::filesystem::path& file, int accessMode, struct stat* st) {
+    // Without O_NONBLOCK opening a pipe with no writer would wait for one for ever.
+    Fd fd(fileOps().open(file.c_str(), accessMode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (!fd)
+        return fd;
+    struct stat own {};
+    struct stat& s = st != nullptr ? *st : own;
+    const int err = ::fstat(fd.get(), &s) != 0 ? errno : S_ISREG(s.st_mode) ? 0 : EINVAL;
+    if (err != 0) {
+        fd = Fd();
+        errno = err;
+    }
+    return fd;
+}
+
+std::filesystem::path creationTarget(const std::filesystem::path& file) {
+    // Linux follows at most 40 links in one lookup; a longer chain fails there with ELOOP too.
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path at = file;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0)
+            return errno == ENOENT ? at : std::filesystem::path();
+        if (!S_ISLNK(st.st_mode))
+            return at;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+        if (n < 0)
+            return {};
+        target.resize(static_cast<std::size_t>(n));
+        const std::filesystem::path next(target);
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    errno = ELOOP;
+    return {};
 }
 
 [[noreturn]] void raise(int err) {
@@ -120,7 +153,9 @@ mode_t newFileMode() {
 
 namespace {
 
-constexpr std::string_view kTempSuffix = ".XXXXXX";
+// ".HISCORE.DAT.kerbona-" and six letters or digits: hidden, and no player's own name for a copy.
+constexpr std::string_view kTempMark = ".kerbona-";
+constexpr std::size_t kTempRandom = 6;
 
 std::filesystem::path directoryOf(const std::filesystem::path& file) {
     auto dir = file.parent_path();
@@ -134,12 +169,34 @@ void syncDirectory(const std::filesystem::path& dir) {
         fileOps().fsync(d.get());
 }
 
+// Gives the temporary file like's owner, group and mode (or just mode); EPERM where it does not
+// take them, as a group the process is not in or a set-group-ID bit the kernel drops.
+int takeLooks(int fd, mode_t mode, const struct stat* like) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    // A directory with the set-group-ID bit gives new files its own group.
+    if (like != nullptr && (st.st_uid != like->st_uid || st.st_gid != like->st_gid) &&
+        ::fchown(fd, like->st_uid, like->st_gid) != 0) {
+        return errno;
+    }
+    const mode_t want = like != nullptr ? like->st_mode & 07777 : mode;
+    if (::fchmod(fd, want) != 0 || ::fstat(fd, &st) != 0)
+        return errno;
+    if ((st.st_mode & 07777) != want ||
+        (like != nullptr && (st.st_uid != like->st_uid || st.st_gid != like->st_gid))) {
+        return EPERM;
+    }
+    return 0;
+}
+
 }  // namespace
 
 TempWrite writeViaTemp(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
-                       mode_t mode) {
-    std::string name = (directoryOf(file) / file.filename()).string();
-    name += kTempSuffix;
+                       mode_t mode, const struct stat* like) {
+    std::string name = (directoryOf(file) / ("." + file.filename().string())).string();
+    name += kTempMark;
+    name.append(kTempRandom, 'X');
     TempWrite result;
     Fd tmp(fileOps().mkstemp(name.data()));
     if (!tmp) {
@@ -147,7 +204,7 @@ TempWrite writeViaTemp(const std::filesystem::path& file, std::span<const std::u
         return result;
     }
     result.made = true;
-    int err = ::fchmod(tmp.get(), mode) != 0 ? errno : 0;
+    int err = takeLooks(tmp.get(), mode, like);
     if (err == 0)
         err = tryPwriteAll(tmp.get(), bytes, 0);
     if (err == 0)
@@ -167,12 +224,10 @@ TempWrite writeViaTemp(const std::filesystem::path& file, std::span<const std::u
 }
 
 bool isTempNameOf(const std::string& name, const std::string& fileName) {
-    if (name.size() != fileName.size() + kTempSuffix.size())
+    const std::string prefix = "." + fileName + std::string(kTempMark);
+    if (name.size() != prefix.size() + kTempRandom || name.compare(0, prefix.size(), prefix) != 0)
         return false;
-    if (name.compare(0, fileName.size(), fileName) != 0 || name[fileName.size()] != '.') {
-        return false;
-    }
-    for (std::size_t i = fileName.size() + 1; i < name.size(); ++i) {
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
         char c = name[i];
         bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
         if (!alnum)

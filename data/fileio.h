@@ -33,8 +33,16 @@ private:
     int fd_ = -1;
 };
 
-// Opens an existing file (never creating it); an empty Fd with errno set on failure.
-Fd openExisting(const std::filesystem::path& file, int accessMode);
+// Opens an existing regular file (never creating it); an empty Fd with errno set on failure. A
+// pipe, socket or device in its place counts as a file that cannot be opened (errno EINVAL): it
+// is opened without blocking and let go before anything reads or writes it. st, when given,
+// receives the file's status.
+Fd openExisting(const std::filesystem::path& file, int accessMode, struct stat* st = nullptr);
+
+// Where a plain open(O_CREAT) of file would create it, file itself when nothing is in its place:
+// the last name a chain of dangling symbolic links leads to. Empty, with errno set, where it
+// would fail (a loop of links, a directory on the way that cannot be searched).
+std::filesystem::path creationTarget(const std::filesystem::path& file);
 
 // Reads until count bytes arrived or the file ended; returns what arrived. Raises IoError.
 std::size_t readFull(int fd, std::uint8_t* buf, std::size_t count);
@@ -55,12 +63,14 @@ struct TempWrite {
     int err = 0;        // 0: the file now holds the bytes
     bool made = false;  // whether the temporary file had been created
 };
-// Writes bytes to a fresh "<name>.XXXXXX" beside file, syncs it, gives it mode, renames it over
-// file and syncs the directory. On failure the temporary file is gone and file is untouched.
+// Writes bytes to a fresh ".<name>.kerbona-XXXXXX" beside file, syncs it, renames it over file
+// and syncs the directory. The new file gets mode, or, when like is given, like's mode, owner and
+// group; where it cannot get them it is not renamed (err EPERM). On failure the temporary file
+// is gone and file is untouched.
 TempWrite writeViaTemp(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
-                       mode_t mode);
+                       mode_t mode, const struct stat* like = nullptr);
 
-// Whether name is file's name followed by the temporary suffix writeViaTemp uses.
+// Whether name is the exact name writeViaTemp gives a temporary file of fileName.
 bool isTempNameOf(const std::string& name, const std::string& fileName);
 
 }  // namespace kerbona::data::fileio

@@ -115,26 +115,30 @@ HitListTable HitListRows(const THitList& list) {
 
 void WriteHitList(const std::filesystem::path& file, const THitList& list) {
     const auto bytes = encodeList(list);
-    fileio::Fd fd = fileio::openExisting(file, O_RDWR);
+    struct stat st {};
+    fileio::Fd fd = fileio::openExisting(file, O_RDWR, &st);
     if (!fd) {
         if (errno != ENOENT)
-            return;  // read-only or not a file: never touched
-        fileio::TempWrite w = fileio::writeViaTemp(file, bytes, fileio::newFileMode());
+            return;  // read-only or not a regular file: never touched
+        // A dangling symbolic link stays a link: the list is created where it leads.
+        const std::filesystem::path target = fileio::creationTarget(file);
+        if (target.empty())
+            return;  // it cannot be created here: not reported
+        fileio::TempWrite w = fileio::writeViaTemp(target, bytes, fileio::newFileMode());
         if (w.made && w.err != 0)
             fileio::raise(w.err);
         return;  // written, or it cannot be created here: not reported
     }
 
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        fileio::raise(errno);
     struct stat link {};
-    // A rename would cut a symbolic or hard link off the file the player keeps; those are
-    // rewritten in place.
+    // A rename would cut a symbolic or hard link off the file the player keeps, and would give
+    // the file our owner and group (a list shared by a group would shut the group out, one that
+    // root rewrote would lock its owner out): such files are rewritten in place.
     const bool plainFile = ::lstat(file.c_str(), &link) == 0 && S_ISREG(link.st_mode) &&
-                           link.st_ino == st.st_ino && link.st_dev == st.st_dev && st.st_nlink == 1;
+                           link.st_ino == st.st_ino && link.st_dev == st.st_dev &&
+                           st.st_nlink == 1 && st.st_uid == ::geteuid() && st.st_gid == ::getegid();
     if (plainFile) {
-        fileio::TempWrite w = fileio::writeViaTemp(file, bytes, st.st_mode & 07777);
+        fileio::TempWrite w = fileio::writeViaTemp(file, bytes, st.st_mode & 07777, &st);
         if (w.err == 0) {
             fd.closeChecked();
             return;
@@ -147,6 +151,10 @@ void WriteHitList(const std::filesystem::path& file, const THitList& list) {
 }
 
 void DeleteHitList(const std::filesystem::path& file) {
+    // unlink(2) asks only for the directory's permission; a list this user may not write is the
+    // player's to keep, and the refusal carries the system's own wording.
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
+        fileio::raise(errno);
     if (fileOps().unlink(file.c_str()) != 0)
         fileio::raise(errno);
 }

@@ -38,12 +38,13 @@ HitListTable HitListRows(const THitList& list);
 // reported, where it cannot be opened for writing; a failed write raises IoError.
 void WriteHitList(const std::filesystem::path& file, const THitList& list);
 
-// Raises IoError with the system's text when the file cannot be deleted.
+// Raises IoError with the system's text when the file cannot be deleted, also when this user may
+// not write it (a read-only list is kept).
 void DeleteHitList(const std::filesystem::path& file);
 
 // Removes what an interrupted rewrite of file (or of any data file written whole) can leave
-// beside it: our own regular files named "<name>.XXXXXX". Call it at start-up, once the
-// single-instance lock is held, for "HISCORE.DAT" and "KERBONA.SET".
+// beside it: regular files this user owns named exactly ".<name>.kerbona-XXXXXX". Call it at
+// start-up, once the single-instance lock is held, for "HISCORE.DAT" and "KERBONA.SET".
 void RemoveRewriteLeftovers(const std::filesystem::path& file);
 
 }  // namespace kerbona::data

@@ -31,12 +31,10 @@ LoadResult LoadSettings(const std::filesystem::path& file, TSettingsRec& Setting
                         SettingsInForce& inForce) {
     bool oneRecord = false;
     {
-        fileio::Fd fd = fileio::openExisting(file, O_RDWR);
-        if (!fd)
-            return LoadResult::NotOpened;
         struct stat st {};
-        if (::fstat(fd.get(), &st) != 0)
-            fileio::raise(errno);
+        fileio::Fd fd = fileio::openExisting(file, O_RDWR, &st);
+        if (!fd)
+            return LoadResult::NotOpened;  // also a pipe or device: it is never read
         oneRecord = st.st_size / static_cast<off_t>(kSettingsRecSize) == 1;
         if (oneRecord) {
             SettingsRecBytes bytes{};
@@ -69,6 +67,7 @@ SaveResult SaveSettings(const std::filesystem::path& file, TSettingsRec& Setting
 
     // An existing file gets one 27-byte write at its start: its tail stays, and no moment of the
     // write leaves it shorter than it was. A file we may write but not read is written the same.
+    // A pipe or device in its place is neither opened nor created over: the save cannot be made.
     fileio::Fd fd = fileio::openExisting(file, O_RDWR);
     if (!fd && errno != ENOENT)
         fd = fileio::openExisting(file, O_WRONLY);
@@ -82,8 +81,12 @@ SaveResult SaveSettings(const std::filesystem::path& file, TSettingsRec& Setting
     if (errno != ENOENT)
         return SaveResult::CannotSave;
 
-    // A missing file appears whole or not at all.
-    fileio::TempWrite w = fileio::writeViaTemp(file, bytes, fileio::newFileMode());
+    // A missing file appears whole or not at all; a dangling symbolic link stays a link and the
+    // file appears where it leads.
+    const std::filesystem::path target = fileio::creationTarget(file);
+    if (target.empty())
+        return SaveResult::CannotSave;
+    fileio::TempWrite w = fileio::writeViaTemp(target, bytes, fileio::newFileMode());
     if (!w.made)
         return SaveResult::CannotSave;
     Settings = next;

@@ -1,8 +1,12 @@
 // The best-results list: the default list, ranks, insertion, the table rows and the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <optional>
 
 #include "data/hitlist.h"
 #include "support.h"
@@ -253,6 +257,9 @@ TEST_F(HitListFile, AnUnwritableDirectoryIsHandledSilently) {
     writeBytes(withFile / kHitListFileName, concat({imageOf(DefaultHitList()), Bytes(40, 0x55)}));
     test::chownToNobody(withFile / kHitListFileName);
     ::chmod(dir().c_str(), 0755);
+    // Refuses its owner, and nobody when root made it.
+    ::chmod(withFile.c_str(), 0555);
+    ::chmod(without.c_str(), 0555);
     THitList next = DefaultHitList();
     InsertHit(next, 1, "Dir", 1, 1, 1, 1, 1500);
     std::string report = test::asNobody([&] {
@@ -267,6 +274,7 @@ TEST_F(HitListFile, AnUnwritableDirectoryIsHandledSilently) {
     EXPECT_FALSE(std::filesystem::exists(without / kHitListFileName));
     EXPECT_EQ(readBytes(withFile / kHitListFileName), imageOf(next));
     EXPECT_EQ(test::otherEntries(withFile, {kHitListFileName}), std::vector<std::string>{});
+    ::chmod(withFile.c_str(), 0755);
 }
 
 TEST_F(HitListFile, AFullDiskStillRewritesAnExistingListAndReportsAMissingOne) {
@@ -400,7 +408,7 @@ TEST_F(HitListFile, DeletingReportsAMissingFileAndTheReloadGivesTheDefaultList) 
 
 TEST_F(HitListFile, DeletingInAReadOnlyDirectoryReportsTheRefusal) {
     WriteHitList(file(), DefaultHitList());
-    ::chmod(dir().c_str(), 0755);
+    ::chmod(dir().c_str(), 0555);  // refuses its owner, and nobody when root made it
     std::string report =
         test::asNobody([&] { return test::outcome([&] { DeleteHitList(file()); }); });
     EXPECT_EQ(report, "IoError: Permission denied");
@@ -409,24 +417,215 @@ TEST_F(HitListFile, DeletingInAReadOnlyDirectoryReportsTheRefusal) {
 
 TEST_F(HitListFile, LeftoversOfAnInterruptedRewriteAreRemovedAndNothingElse) {
     WriteHitList(file(), DefaultHitList());
-    for (const char* name : {"HISCORE.DAT.a1B2c3", "HISCORE.DAT.zzzzzz"})
-        writeBytes(path(name), Bytes(280, 1));
-    // Not ours: other names, a directory, a symbolic link.
-    for (const char* name :
-         {"HISCORE.DAT.bak", "HISCORE.DAT.a1B2c3d", "HISCORE.DATXa1B2c3", "KERBONA.SET.a1B2c3"}) {
-        writeBytes(path(name), Bytes(3, 1));
+    enum Kind { File, Directory, Link };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".HISCORE.DAT.kerbona-a1B2c3", File, true},
+        {".HISCORE.DAT.kerbona-ZZZZZZ", File, true},
+        {".KERBONA.SET.kerbona-0x9Yq7", File, true},
+        // A player's own copies, and the names older versions used for their leftovers.
+        {"HISCORE.DAT.backup", File, false},
+        {"HISCORE.DAT.200101", File, false},
+        {"HISCORE.DAT.AbC123", File, false},
+        {"KERBONA.SET.a1B2c3", File, false},
+        {"HISCORE.DAT.kerbona-a1B2c3", File, false},
+        {".HISCORE.DAT.kerbona-a1B2c", File, false},
+        {".HISCORE.DAT.kerbona-a1B2c3d", File, false},
+        {".HISCORE.DAT.kerbona-a1B_c3", File, false},
+        {".HISCORE.DAT.kerbona-a1B2c3.bak", File, false},
+        {".HISCORE.DATXkerbona-a1B2c3", File, false},
+        {".hiscore.dat.kerbona-a1B2c3", File, false},
+        {".HISCORE.DAT.Kerbona-a1B2c3", File, false},
+        // The exact form, but not a regular file.
+        {".HISCORE.DAT.kerbona-dir123", Directory, false},
+        {".HISCORE.DAT.kerbona-lnk123", Link, false},
+    };
+    std::vector<std::string> expected = {kHitListFileName};
+    for (const Case& c : cases) {
+        if (c.kind == File)
+            writeBytes(path(c.name), Bytes(280, 1));
+        else if (c.kind == Directory)
+            std::filesystem::create_directory(path(c.name));
+        else
+            std::filesystem::create_symlink(file(), path(c.name));
+        if (!c.removed)
+            expected.push_back(c.name);
     }
-    std::filesystem::create_directory(path("HISCORE.DAT.dir123"));
-    std::filesystem::create_symlink(file(), path("HISCORE.DAT.lnk123"));
 
     RemoveRewriteLeftovers(file());
+    RemoveRewriteLeftovers(path("KERBONA.SET"));
 
     auto left = test::otherEntries(dir(), {});
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left,
-              (std::vector<std::string>{"HISCORE.DAT", "HISCORE.DAT.a1B2c3d", "HISCORE.DAT.bak",
-                                        "HISCORE.DAT.dir123", "HISCORE.DAT.lnk123",
-                                        "HISCORE.DATXa1B2c3", "KERBONA.SET.a1B2c3"}));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readBytes(file()), imageOf(DefaultHitList()));
+}
+
+TEST_F(HitListFile, AnotherUsersFileOfTheLeftoverFormStays) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    const auto other = path(".HISCORE.DAT.kerbona-n0b0dy");
+    writeBytes(other, Bytes(280, 2));
+    test::chownToNobody(other);
+    RemoveRewriteLeftovers(file());
+    EXPECT_EQ(readBytes(other), Bytes(280, 2));
+}
+
+TEST_F(HitListFile, APipeSocketOrDeviceInPlaceOfTheListIsNeverReadNorWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::filesystem::file_type type;
+    };
+    const Case cases[] = {
+        {"pipe", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         std::filesystem::file_type::fifo},
+        {"socket", test::makeSocket, std::filesystem::file_type::socket},
+        {"link to a device", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         std::filesystem::file_type::character},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file());
+        c.make(file());
+        // A read that waits for a writer would hang the game; here it ends the child.
+        std::string report = test::inChild([&] {
+            ::alarm(10);
+            THitList list{};
+            std::string load = test::outcome([&] { LoadHitList(file(), list); });
+            std::string which = imageOf(list) == imageOf(DefaultHitList()) ? "default" : "other";
+            InsertHit(list, 1, "Cs\xC5\x91", 1, 1, 1, 1, 3000);
+            std::string write = test::outcome([&] { WriteHitList(file(), list); });
+            return load + ", " + which + ", " + write;
+        });
+        EXPECT_EQ(report, "ok, default, ok");
+        EXPECT_EQ(std::filesystem::status(file()).type(), c.type);
+        EXPECT_EQ(test::otherEntries(dir(), {kHitListFileName}), std::vector<std::string>{});
+    }
+}
+
+TEST_F(HitListFile, ADanglingLinkStaysALinkAndTheListIsCreatedWhereItLeads) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // name, where it points
+        std::string created;                                     // "" where nothing can be
+    };
+    const Case cases[] = {
+        {"beside", {{kHitListFileName, "scores.bin"}}, "scores.bin"},
+        {"in a folder", {{kHitListFileName, "sub/scores.bin"}}, "sub/scores.bin"},
+        {"through a second link",
+         {{kHitListFileName, "second"}, {"second", "sub/final.bin"}},
+         "sub/final.bin"},
+        {"into a missing folder", {{kHitListFileName, "gone/scores.bin"}}, ""},
+        {"a loop", {{kHitListFileName, kHitListFileName}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir());
+        std::filesystem::create_directories(dir() / "sub");
+        for (const auto& [name, to] : c.links)
+            std::filesystem::create_symlink(to, path(name));
+
+        THitList list{};
+        EXPECT_EQ(test::outcome([&] { LoadHitList(file(), list); }), "ok");
+        EXPECT_EQ(imageOf(list), imageOf(DefaultHitList()));
+        InsertHit(list, 1, "Link", 1, 1, 1, 1, 3000);
+        EXPECT_EQ(test::outcome([&] { WriteHitList(file(), list); }), "ok");
+
+        EXPECT_TRUE(std::filesystem::is_symlink(file()));
+        EXPECT_EQ(std::filesystem::read_symlink(file()), c.links[0].second);
+        if (!c.created.empty()) {
+            EXPECT_EQ(readBytes(path(c.created)), imageOf(list));
+        }
+        // Nothing else appeared: no temporary file left, no folder made.
+        const std::filesystem::path made(c.created);
+        EXPECT_EQ(test::otherEntries(dir(), {kHitListFileName, "sub", "second",
+                                             made.parent_path().empty() ? made.string() : ""}),
+                  std::vector<std::string>{});
+        EXPECT_EQ(test::otherEntries(dir() / "sub", {made.filename().string()}),
+                  std::vector<std::string>{});
+    }
+}
+
+TEST_F(HitListFile, ClearingARefusesAListThisUserMayNotWrite) {
+    // unlink(2) would only ask the directory, which this user may write.
+    WriteHitList(file(), DefaultHitList());
+    ::chmod(file().c_str(), 0444);
+    test::chownToNobody(dir());
+    test::chownToNobody(file());
+    std::string report =
+        test::asNobody([&] { return test::outcome([&] { DeleteHitList(file()); }); });
+    EXPECT_EQ(report, "IoError: Permission denied");
+    EXPECT_EQ(readBytes(file()), imageOf(DefaultHitList()));
+}
+
+TEST_F(HitListFile, ARewriteKeepsTheListsGroup) {
+    const std::optional<gid_t> group = test::otherGroup();
+    if (!group)
+        GTEST_SKIP() << "this user belongs to no group but its own, so no list can be shared";
+    struct Case {
+        const char* name;
+        bool sharedFile;     // the list itself belongs to the other group
+        bool setGroupIdDir;  // the folder hands its group to every new file
+    };
+    for (Case c : {Case{"a list shared by a group", true, false},
+                   Case{"our list in a folder that gives new files its group", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const auto sub = path(c.name);
+        std::filesystem::create_directory(sub);
+        const auto list = sub / kHitListFileName;
+        WriteHitList(list, DefaultHitList());
+        if (c.setGroupIdDir) {
+            ASSERT_EQ(::chown(sub.c_str(), static_cast<uid_t>(-1), *group), 0);
+            ASSERT_EQ(::chmod(sub.c_str(), 02775), 0);
+        }
+        if (c.sharedFile) {
+            ASSERT_EQ(::chown(list.c_str(), static_cast<uid_t>(-1), *group), 0);
+        }
+        ASSERT_EQ(::chmod(list.c_str(), 0664), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(list.c_str(), &before), 0);
+
+        THitList next = DefaultHitList();
+        InsertHit(next, 1, "Csoport", 1, 1, 1, 1, 2500);
+        WriteHitList(list, next);
+
+        struct stat after {};
+        ASSERT_EQ(::stat(list.c_str(), &after), 0);
+        EXPECT_EQ(readBytes(list), imageOf(next));
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_mode & 07777, 0664u);
+        EXPECT_EQ(test::otherEntries(sub, {kHitListFileName}), std::vector<std::string>{});
+    }
+}
+
+TEST_F(HitListFile, ARewriteByRootKeepsTheOwnersListHis) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to rewrite a list that belongs to another user";
+    WriteHitList(file(), DefaultHitList());
+    ::chmod(file().c_str(), 0644);
+    test::chownToNobody(file());
+    THitList next = DefaultHitList();
+    InsertHit(next, 1, "Root", 1, 1, 1, 1, 2500);
+    WriteHitList(file(), next);
+    struct stat st {};
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    EXPECT_EQ(readBytes(file()), imageOf(next));
+    EXPECT_NE(st.st_uid, 0u);
+    EXPECT_NE(st.st_gid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    // The owner may still write it, so his next game updates the list.
+    ::chmod(dir().c_str(), 0755);
+    std::string report = test::asNobody(
+        [&] { return test::outcome([&] { WriteHitList(file(), DefaultHitList()); }); });
+    EXPECT_EQ(report, "ok");
+    EXPECT_EQ(readBytes(file()), imageOf(DefaultHitList()));
 }
 
 }  // namespace

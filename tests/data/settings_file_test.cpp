@@ -1,8 +1,10 @@
 // "KERBONA.SET": loads of every size, the value rules, saves, and the faults that really happen.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "data/settingsfile.h"
 #include "support.h"
@@ -198,7 +200,7 @@ TEST_F(SettingsFile, AReadOnlyFileIsNeitherReadNorChanged) {
 }
 
 TEST_F(SettingsFile, AnUnwritableDirectoryWithoutTheFileCannotSave) {
-    ::chmod(dir().c_str(), 0755);  // root's, so nobody may not create anything here
+    ::chmod(dir().c_str(), 0555);  // refuses its owner, and nobody when root made it
     std::string report = test::asNobody([&] {
         TSettingsRec rec{};
         SettingsInForce values;
@@ -214,7 +216,7 @@ TEST_F(SettingsFile, AnUnwritableDirectoryWithoutTheFileCannotSave) {
 TEST_F(SettingsFile, AWritableFileInAnUnwritableDirectoryIsSavedInPlace) {
     writeBytes(file(), Bytes(5, 0xEE));
     test::chownToNobody(file());
-    ::chmod(dir().c_str(), 0755);
+    ::chmod(dir().c_str(), 0555);
     std::string report = test::asNobody([&] {
         TSettingsRec rec{};
         SettingsInForce values;
@@ -312,6 +314,85 @@ TEST_F(SettingsFile, AFileThatVanishedAfterTheLoadIsCreatedWholeOnSave) {
     EXPECT_EQ(after[0], 6);
     EXPECT_EQ(Bytes(after.begin() + 6, after.begin() + 12), (Bytes{2, 'A', 'b', 'q', 'q', 'q'}));
     EXPECT_EQ(test::otherEntries(dir(), {kSettingsFileName}), std::vector<std::string>{});
+}
+
+TEST_F(SettingsFile, APipeSocketOrDeviceInItsPlaceIsNeverReadNorWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::filesystem::file_type type;
+    };
+    const Case cases[] = {
+        {"pipe", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         std::filesystem::file_type::fifo},
+        {"socket", test::makeSocket, std::filesystem::file_type::socket},
+        {"link to a device", [](const auto& p) { std::filesystem::create_symlink("/dev/full", p); },
+         std::filesystem::file_type::character},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file());
+        c.make(file());
+        std::string report = test::inChild([&] {
+            ::alarm(10);  // a read that waits for a writer ends the child
+            TSettingsRec rec{};
+            SettingsInForce values;
+            std::string load;
+            std::string save = test::outcome([&] {
+                load = LoadSettings(file(), rec, values) == LoadResult::NotOpened ? "not opened"
+                                                                                  : "opened";
+                values.setRemoveCount(4);
+                load += SaveSettings(file(), rec, values) == SaveResult::CannotSave
+                            ? ", cannot save"
+                            : ", saved";
+            });
+            return load + ", " + save + ", interval " + std::to_string(values.removeInterval());
+        });
+        EXPECT_EQ(report, "not opened, cannot save, ok, interval 10");
+        EXPECT_EQ(std::filesystem::status(file()).type(), c.type);
+        EXPECT_EQ(test::otherEntries(dir(), {kSettingsFileName}), std::vector<std::string>{});
+    }
+}
+
+TEST_F(SettingsFile, ADanglingLinkStaysALinkAndASaveCreatesTheFileWhereItLeads) {
+    struct Case {
+        const char* name;
+        std::string to;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"beside", "prefs.bin", true},
+        {"in a folder", "sub/prefs.bin", true},
+        {"into a missing folder", "gone/prefs.bin", false},
+        {"a loop", kSettingsFileName, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir());
+        std::filesystem::create_directories(dir() / "sub");
+        std::filesystem::create_symlink(c.to, file());
+        TSettingsRec rec{};
+        SettingsInForce values;
+        // At start it counts as no file: nothing is created.
+        EXPECT_EQ(LoadSettings(file(), rec, values), LoadResult::NotOpened);
+        EXPECT_EQ(test::otherEntries(dir(), {kSettingsFileName, "sub"}),
+                  std::vector<std::string>{});
+        EXPECT_TRUE(test::otherEntries(dir() / "sub", {}).empty());
+
+        EXPECT_EQ(SaveSettings(file(), rec, values),
+                  c.saved ? SaveResult::Saved : SaveResult::CannotSave);
+        EXPECT_TRUE(std::filesystem::is_symlink(file()));
+        EXPECT_EQ(std::filesystem::read_symlink(file()), c.to);
+        if (c.saved) {
+            EXPECT_EQ(readBytes(path(c.to)), kBuiltIn);
+        }
+        const std::filesystem::path made = c.saved ? c.to : "";
+        EXPECT_EQ(test::otherEntries(dir(), {kSettingsFileName, "sub",
+                                             made.parent_path().empty() ? made.string() : ""}),
+                  std::vector<std::string>{});
+        EXPECT_EQ(test::otherEntries(dir() / "sub", {made.filename().string()}),
+                  std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "data/fileio.h"
 #include "data/hitlist.h"
@@ -152,15 +155,73 @@ void chownToNobody(const fs::path& p) {
     ASSERT_EQ(::chown(p.c_str(), pw->pw_uid, pw->pw_gid), 0) << std::strerror(errno);
 }
 
+namespace {
+
+bool writeProcFile(const char* file, const std::string& text) {
+    std::ofstream out(file);
+    out << text;
+    out.flush();
+    return out.good();
+}
+
+// The mount point that holds p: the longest mount point of /proc/self/mountinfo above it.
+fs::path mountPointOf(const fs::path& p) {
+    std::ifstream info("/proc/self/mountinfo");
+    std::string line, best = "/";
+    while (std::getline(info, line)) {
+        // Fields: id, parent, major:minor, root, mount point, ...
+        std::istringstream fields(line);
+        std::string id, parent, dev, root, point;
+        fields >> id >> parent >> dev >> root >> point;
+        const std::string path = p.string();
+        const bool above = path == point || (path.rfind(point, 0) == 0 &&
+                                             (point == "/" || path[point.size()] == '/'));
+        if (above && point.size() > best.size())
+            best = point;
+    }
+    return best;
+}
+
+// A mount namespace of the child's own in which mounts do not reach the rest of the system;
+// "" when it is in place, else why not.
+std::string privateMounts(const fs::path& dir) {
+    std::string why;
+    if (::unshare(CLONE_NEWNS) != 0) {
+        why = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+        // An ordinary user may still own a user namespace and mount inside it.
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return why + "; unshare(CLONE_NEWUSER | CLONE_NEWNS): " + std::strerror(errno);
+        if (!writeProcFile("/proc/self/setgroups", "deny") ||
+            !writeProcFile("/proc/self/uid_map",
+                           std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !writeProcFile("/proc/self/gid_map",
+                           std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
+            return why + "; mapping the user namespace failed";
+        }
+    }
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+        return "";
+    // In a chroot "/" is no mount point (EINVAL); the mount that holds dir may still be one.
+    why = std::string("making / private: ") + std::strerror(errno);
+    const fs::path point = mountPointOf(dir);
+    if (point != "/" && ::mount("none", point.c_str(), nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+        return "";
+    return why + (point == "/"
+                      ? std::string(", and no other mount holds ") + dir.string()
+                      : "; making " + point.string() + " private: " + std::strerror(errno));
+}
+
+}  // namespace
+
 std::string onFullDisk(const fs::path& dir, const std::function<void(const fs::path&)>& seed,
                        const std::function<std::string()>& body) {
     return runChild([&]() -> std::string {
         // A mount namespace of the child's own, so the tmpfs vanishes with it whatever happens.
-        if (::unshare(CLONE_NEWNS) != 0)
-            return std::string("skip: unshare: ") + std::strerror(errno);
-        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            return std::string("skip: private mounts: ") + std::strerror(errno);
-        }
+        std::string why = privateMounts(dir);
+        if (!why.empty())
+            return "skip: no private mount namespace: " + why;
         if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
             return std::string("skip: mount tmpfs: ") + std::strerror(errno);
         }
@@ -170,6 +231,36 @@ std::string onFullDisk(const fs::path& dir, const std::function<void(const fs::p
             return filled;
         return body();
     });
+}
+
+void makeSocket(const fs::path& p) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(p.string().size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, p.c_str());
+    int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int err = errno;
+    ::close(fd);
+    ASSERT_EQ(bound, 0) << std::strerror(err);
+}
+
+std::optional<gid_t> otherGroup() {
+    if (::geteuid() == 0) {
+        if (group* g = ::getgrnam("users"))
+            return g->gr_gid;
+        return static_cast<gid_t>(100);
+    }
+    const int n = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(n, 0)));
+    if (n > 0 && ::getgroups(n, groups.data()) == n) {
+        for (gid_t g : groups) {
+            if (g != ::getegid())
+                return g;
+        }
+    }
+    return std::nullopt;
 }
 
 void fillUp(const fs::path& dir) {

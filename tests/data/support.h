@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,13 @@ public:
     FileOps& ops() { return fileOps(); }
 };
 
-// Whether fd refers to a temporary file of a rewrite (a name ending in ".XXXXXX").
+// Makes a listening Unix socket at p (the socket stays; the descriptor is closed).
+void makeSocket(const std::filesystem::path& p);
+// A group other than the process's own that it may give its files: any group for root, else one
+// of the user's supplementary groups; none when the user has no other.
+std::optional<gid_t> otherGroup();
+
+// Whether fd refers to a temporary file of a rewrite.
 bool isTempFd(int fd);
 
 }  // namespace kerbona::data::test

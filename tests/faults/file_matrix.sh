@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Both data files through the real program, case by case: what it finds, what it shows (an error
 # box or none), what the files hold afterwards, and that nothing else in the directory changed.
-# Usage: file_matrix.sh   (KERBONA_EXE names the game)
+# Usage: file_matrix.sh [any|users|fulldisk]   (KERBONA_EXE names the game)
+#   any       the cases any user can run (as root the permission cases run as nobody)
+#   users     the cases that need root: files of another user or group, device nodes
+#   fulldisk  the cases on a full file system, which need a private mount namespace
+#   (none)    all three in turn; skipped parts are named and make the run count as skipped
 source "$(dirname "$0")/lib.sh"
 
 expect_bytes() { # file hex
@@ -27,6 +31,36 @@ start_case() { # name [dir owner]
   D="$(new_dir case)"
   [ "${2:-root}" = nobody ] && chown nobody:nogroup "$D"
 }
+expect_names() { # the names the directory holds afterwards, in any order
+  local got want
+  got="$(ls -A "$D" | LC_ALL=C sort | tr '\n' ' ')"
+  want="$(printf '%s\n' "$@" | LC_ALL=C sort | tr '\n' ' ')"
+  [ "$got" = "$want" ] || fail "$CASE: the directory holds: $got"
+}
+expect_link() { # name target: name is still a symbolic link to target
+  [ -L "$D/$1" ] && [ "$(readlink "$D/$1")" = "$2" ] || fail "$CASE: $1 is no longer a link to $2"
+}
+expect_owner() { # file user:group mode
+  local got
+  got="$(stat -c '%U:%G %a' "$D/$1")"
+  [ "$got" = "$2 $3" ] || fail "$CASE: $1 is $got, $2 $3 expected"
+}
+
+# Whom permissions bite: as root the game runs as nobody, otherwise as the user running the test,
+# for whom a read-only file or an unwritable directory of its own is just as closed.
+if [ "$(id -u)" -eq 0 ]; then PLAIN=nobody; else PLAIN=self; fi
+give_plain() { # hands files to the unprivileged player
+  [ "$PLAIN" = nobody ] && chown nobody:nogroup "$@"
+  true
+}
+close_dir() { # makes the case's directory unwritable for the unprivileged player
+  if [ "$PLAIN" = nobody ]; then
+    chown root "$D"; chmod 755 "$D"
+  else
+    chmod 555 "$D"
+  fi
+}
+open_dir() { chmod u+w "$D"; }  # so the scratch area can be removed
 
 HI=HISCORE.DAT
 SET=KERBONA.SET
@@ -53,17 +87,17 @@ best_results_cases() {
   unhex "$LONG_LIST" "$D/$HI"
   run_game root "$D"; expect_run 0; expect_bytes $HI "$CUSTOM_LIST"; expect_listing "$HI"
 
-  start_case "a read-only best-results file is never read nor written" nobody
-  unhex "$LONG_LIST" "$D/$HI"; chmod 444 "$D/$HI"; chown nobody "$D/$HI"
-  run_game nobody "$D"; expect_run 0; expect_bytes $HI "$LONG_LIST"; expect_listing "$HI"
+  start_case "a read-only best-results file is never read nor written" $PLAIN
+  unhex "$LONG_LIST" "$D/$HI"; chmod 444 "$D/$HI"; give_plain "$D/$HI"
+  run_game $PLAIN "$D"; expect_run 0; expect_bytes $HI "$LONG_LIST"; expect_listing "$HI"
 
-  start_case "in a directory we cannot write, no best-results file is created" nobody
-  chown root "$D"; chmod 755 "$D"
-  run_game nobody "$D"; expect_run 0; expect_listing ""
+  start_case "in a directory we cannot write, no best-results file is created" $PLAIN
+  close_dir
+  run_game $PLAIN "$D"; expect_run 0; expect_listing ""; open_dir
 
-  start_case "in a directory we cannot write, a writable best-results file is rewritten in place" nobody
-  unhex "$LONG_LIST" "$D/$HI"; chown nobody "$D/$HI"; chown root "$D"; chmod 755 "$D"
-  run_game nobody "$D"; expect_run 0; expect_bytes $HI "$CUSTOM_LIST"; expect_listing "$HI"
+  start_case "in a directory we cannot write, a writable best-results file is rewritten in place" $PLAIN
+  unhex "$LONG_LIST" "$D/$HI"; give_plain "$D/$HI"; close_dir
+  run_game $PLAIN "$D"; expect_run 0; expect_bytes $HI "$CUSTOM_LIST"; expect_listing "$HI"; open_dir
 
   start_case "a directory named like the best-results file is left alone"
   mkdir "$D/$HI"
@@ -82,10 +116,38 @@ best_results_cases() {
   unhex "$odd" "$D/$HI"
   run_game root "$D"; expect_run 0; expect_bytes $HI "$odd"
 
-  start_case "a leftover of an interrupted rewrite is removed at start, other files stay"
-  unhex "$CUSTOM_LIST" "$D/$HI"; unhex "${CUSTOM_LIST:0:100}" "$D/$HI.Qx7bZ2"
-  echo keep > "$D/$HI.bak"
-  run_game root "$D"; expect_run 0; expect_bytes $HI "$CUSTOM_LIST"; expect_listing "$HI $HI.bak"
+  # Only ".HISCORE.DAT.kerbona-" or ".KERBONA.SET.kerbona-" and six letters or digits, a
+  # regular file of this user, is a leftover; the player's own copies and look-alikes stay.
+  local keep=("$HI.backup" "$HI.200101" "$HI.AbC123" "$SET.a1B2c3" "$HI.kerbona-a1B2c3"
+    ".$HI.kerbona-a1B2c" ".$HI.kerbona-a1B2c3d" ".$HI.kerbona-a1_2c3" ".$HI.kerbona-a1B2c3.old"
+    ".hiscore.dat.kerbona-a1B2c3" ".${HI}Xkerbona-a1B2c3" ".$HI.Kerbona-a1B2c3")
+  start_case "leftovers of an interrupted rewrite are removed at start, look-alikes stay"
+  unhex "$CUSTOM_LIST" "$D/$HI"; unhex "${CUSTOM_LIST:0:100}" "$D/.$HI.kerbona-Qx7bZ2"
+  unhex "$CUSTOM_SET" "$D/.$SET.kerbona-0aZ9yB"
+  local name
+  for name in "${keep[@]}"; do echo keep > "$D/$name"; done
+  mkdir "$D/.$HI.kerbona-dir123"; ln -s "$HI" "$D/.$HI.kerbona-lnk123"
+  run_game root "$D"; expect_run 0; expect_bytes $HI "$CUSTOM_LIST"
+  expect_names "$HI" "${keep[@]}" ".$HI.kerbona-dir123" ".$HI.kerbona-lnk123"
+  for name in "${keep[@]}"; do [ "$(cat "$D/$name")" = keep ] || fail "$CASE: $name changed"; done
+
+  start_case "a pipe named like the best-results file is never read: the default list, no box"
+  mkfifo "$D/$HI"
+  run_game root "$D"; expect_run 0; [ -p "$D/$HI" ] || fail "$CASE: the pipe went"
+  expect_listing "$HI"
+
+  start_case "a link to a device named like the best-results file is never written"
+  ln -s /dev/zero "$D/$HI"
+  run_game root "$D"; expect_run 0; expect_link $HI /dev/zero; expect_listing "$HI"
+
+  start_case "a dangling link named like the best-results file: the list is created where it leads"
+  ln -s scores.bin "$D/$HI"
+  run_game root "$D"; expect_run 0; expect_link $HI scores.bin; expect_bytes scores.bin "$DEFAULT_LIST"
+  expect_names "$HI" scores.bin
+
+  start_case "a link leading into a missing folder stays as it is, nothing reported"
+  ln -s gone/scores.bin "$D/$HI"
+  run_game root "$D"; expect_run 0; expect_link $HI gone/scores.bin; expect_listing "$HI"
 }
 
 # The settings file; the best-results file is absent and becomes the default list.
@@ -113,13 +175,13 @@ settings_cases() {
   unhex "$CUSTOM_SET$CUSTOM_SET" "$D/$SET"
   run_game root "$D"; expect_run 0; expect_bytes $SET "$(echo "$DEFAULT_SET" | tr -d ' ')$CUSTOM_SET"
 
-  start_case "a read-only settings file is never read nor written" nobody
-  unhex "${CUSTOM_SET:0:20}" "$D/$SET"; chmod 444 "$D/$SET"; chown nobody "$D/$SET"
-  run_game nobody "$D"; expect_run 0; expect_bytes $SET "${CUSTOM_SET:0:20}"
+  start_case "a read-only settings file is never read nor written" $PLAIN
+  unhex "${CUSTOM_SET:0:20}" "$D/$SET"; chmod 444 "$D/$SET"; give_plain "$D/$SET"
+  run_game $PLAIN "$D"; expect_run 0; expect_bytes $SET "${CUSTOM_SET:0:20}"
 
-  start_case "in a directory we cannot write, a writable short settings file is filled in place" nobody
-  unhex "${CUSTOM_SET:0:20}" "$D/$SET"; chown nobody "$D/$SET"; chown root "$D"; chmod 755 "$D"
-  run_game nobody "$D"; expect_run 0; expect_bytes $SET "$DEFAULT_SET"; expect_listing "$SET"
+  start_case "in a directory we cannot write, a writable short settings file is filled in place" $PLAIN
+  unhex "${CUSTOM_SET:0:20}" "$D/$SET"; give_plain "$D/$SET"; close_dir
+  run_game $PLAIN "$D"; expect_run 0; expect_bytes $SET "$DEFAULT_SET"; expect_listing "$SET"; open_dir
 
   start_case "a directory named like the settings file is left alone"
   mkdir "$D/$SET"
@@ -135,6 +197,44 @@ settings_cases() {
   start_case "a settings name of bytes Windows-1250 does not define is kept unchanged"
   unhex "$odd" "$D/$SET"
   run_game root "$D"; expect_run 0; expect_bytes $SET "$odd"
+
+  start_case "a pipe named like the settings file is never read nor written, no box"
+  mkfifo "$D/$SET"
+  run_game root "$D"; expect_run 0; [ -p "$D/$SET" ] || fail "$CASE: the pipe went"
+  expect_names "$HI" "$SET"
+
+  start_case "a link to a device named like the settings file is never written, no box"
+  ln -s /dev/full "$D/$SET"
+  run_game root "$D"; expect_run 0; expect_link $SET /dev/full; expect_names "$HI" "$SET"
+}
+
+# Cases that need root: files of another user or group, and device nodes.
+users_cases() {
+  start_case "root's rewrite of a list shared by a group keeps its group and mode"
+  unhex "$CUSTOM_LIST" "$D/$HI"; chgrp users "$D/$HI"; chmod 664 "$D/$HI"
+  run_game root "$D"; expect_run 0; expect_bytes $HI "$CUSTOM_LIST"; expect_owner $HI root:users 664
+  expect_listing "$HI"
+
+  start_case "root's rewrite of another user's list keeps it his"
+  unhex "$LONG_LIST" "$D/$HI"; chown nobody:nogroup "$D/$HI"; chmod 644 "$D/$HI"
+  run_game root "$D"; expect_run 0; expect_bytes $HI "$CUSTOM_LIST"
+  expect_owner $HI nobody:nogroup 644; expect_listing "$HI"
+
+  start_case "another user's file of a leftover's exact form stays"
+  unhex "$CUSTOM_LIST" "$D/$HI"; echo his > "$D/.$HI.kerbona-n0b0dy"
+  chown nobody "$D/.$HI.kerbona-n0b0dy"
+  run_game root "$D"; expect_run 0; expect_names "$HI" ".$HI.kerbona-n0b0dy"
+  [ "$(cat "$D/.$HI.kerbona-n0b0dy")" = his ] || fail "$CASE: it changed"
+
+  start_case "a device node named like the best-results file is never read nor written"
+  mknod "$D/$HI" c 1 5  # /dev/zero's numbers
+  run_game root "$D"; expect_run 0; [ -c "$D/$HI" ] || fail "$CASE: the device went"
+  expect_listing "$HI"
+
+  start_case "a device node named like the settings file is never read nor written"
+  mknod "$D/$SET" c 1 7  # /dev/full's numbers
+  run_game root "$D"; expect_run 0; [ -c "$D/$SET" ] || fail "$CASE: the device went"
+  expect_names "$HI" "$SET"
 }
 
 # On a full file system: a tiny tmpfs in a private mount namespace, filled before the start.
@@ -158,22 +258,94 @@ full_disk_case() { # which
   umount "$D"
 }
 
+# Finds how this machine gives a private mount namespace in which a tmpfs can be mounted, and sets
+# PRIVATE_MOUNTS to that command; on failure WHY_NO_MOUNTS holds each way's own error.
+find_private_mounts() {
+  local probe err
+  probe="$(new_dir probe)"
+  WHY_NO_MOUNTS=""
+  # Where root may not make "/" private (a chroot: "/" is no mount point), the mount that holds
+  # the scratch area can be made private instead.
+  local ways=("unshare -m --propagation private" "unshare -U -r -m --propagation private"
+    "unshare -m --propagation unchanged env KERBONA_PRIVATE_MOUNT=1")
+  local way
+  for way in "${ways[@]}"; do
+    # shellcheck disable=SC2086
+    if err="$($way bash -c '
+        if [ -n "${KERBONA_PRIVATE_MOUNT:-}" ]; then
+          point="$(findmnt -n -o TARGET -T "$1")" ||
+            { echo "no mount point visible here holds $1 (in a chroot / is none)"; exit 1; }
+          mount --make-rprivate "$point" || exit 1
+        fi
+        mount -t tmpfs -o size=16k kerbona-probe "$1" && umount "$1"' probe "$probe" 2>&1)"; then
+      read -ra PRIVATE_MOUNTS <<< "$way"
+      return 0
+    fi
+    WHY_NO_MOUNTS+="${WHY_NO_MOUNTS:+; }$way: $(echo "$err" | tr '\n' ' ' | sed 's/ *$//')"
+  done
+  return 1
+}
+
+run_part() { # any|users|fulldisk
+  case "$1" in
+    any)
+      if [ "$PLAIN" = nobody ] && ! { id nobody > /dev/null 2>&1 && command -v setpriv > /dev/null; }; then
+        skip_test "as root the permission cases run the game as nobody, and there is no user nobody or no setpriv here"
+      fi
+      start_xvfb
+      best_results_cases
+      settings_cases
+      ;;
+    users)
+      [ "$(id -u)" -eq 0 ] ||
+        skip_test "needs root: the cases give files to another user and group (chown) and make device nodes (mknod); running as $(id -un)"
+      id nobody > /dev/null 2>&1 && getent group users > /dev/null ||
+        skip_test "needs the user nobody and the group users, which this system lacks"
+      start_xvfb
+      users_cases
+      ;;
+    fulldisk)
+      find_private_mounts ||
+        skip_test "no private mount namespace for a small full file system here ($WHY_NO_MOUNTS)"
+      local which
+      for which in exact-list no-list empty-settings; do
+        "${PRIVATE_MOUNTS[@]}" bash "$0" --full-disk "$which" | grep -v '^all passed$'
+        [ "${PIPESTATUS[0]}" -eq 0 ] || FAILURES=$((FAILURES + 1))
+      done
+      ;;
+    *)
+      echo "unknown part: $1"
+      exit 2
+      ;;
+  esac
+  finish
+}
+
 if [ "${1:-}" = --full-disk ]; then
+  if [ -n "${KERBONA_PRIVATE_MOUNT:-}" ]; then
+    mount --make-rprivate "$(findmnt -n -o TARGET -T "$SCRATCH")" || { echo "FAIL: private mounts"; exit 1; }
+  fi
   start_xvfb
   full_disk_case "$2"
   finish
 fi
 
-start_xvfb
-best_results_cases
-settings_cases
-if unshare -m true 2> /dev/null; then
-  for which in exact-list no-list empty-settings; do
-    unshare -m --propagation private bash "$0" --full-disk "$which" | grep -v '^all passed$' ||
-      true
-    [ "${PIPESTATUS[0]}" -eq 0 ] || FAILURES=$((FAILURES + 1))
-  done
-else
-  echo "SKIP: full-disk cases: no private mount namespace here (unshare -m is not permitted)"
+if [ -n "${1:-}" ]; then
+  run_part "$1"
+fi
+
+# All parts in turn, each in a process of its own.
+skipped=()
+for part in any users fulldisk; do
+  echo "== $part"
+  bash "$0" "$part"
+  case $? in
+    0) ;;
+    77) skipped+=("$part") ;;
+    *) FAILURES=$((FAILURES + 1)) ;;
+  esac
+done
+if [ "$FAILURES" -eq 0 ] && [ "${#skipped[@]}" -ne 0 ]; then
+  skip_test "parts skipped: ${skipped[*]}"
 fi
 finish

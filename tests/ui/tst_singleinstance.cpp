@@ -194,8 +194,8 @@ void SingleInstanceTest::raisingLeavesAMinimisedWindowMinimised() {
 void SingleInstanceTest::theFirstCopyRemovesLeftoversOfAnInterruptedRewrite() {
     Copies copies;
     const QDir work(copies.workDir());
-    const QStringList leftovers{QStringLiteral("HISCORE.DAT.a1B2c3"),
-                                QStringLiteral("KERBONA.SET.Zz09xY")};
+    const QStringList leftovers{QStringLiteral(".HISCORE.DAT.kerbona-a1B2c3"),
+                                QStringLiteral(".KERBONA.SET.kerbona-Zz09xY")};
     const QString unrelated = QStringLiteral("HISCORE.DAT.bak");
     for (const QString& name : leftovers + QStringList{unrelated}) {
         QFile f(work.filePath(name));
