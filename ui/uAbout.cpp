@@ -42,7 +42,8 @@ void WordMark::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
 }
 
-TAboutWindow::TAboutWindow(QWidget* parent) : FixedDialog(texts().caption, 294, 232, Centring::WhenFirstShown, parent) {
+TAboutWindow::TAboutWindow(QWidget* parent)
+    : FixedDialog(texts().caption, 294, 232, Centring::WhenFirstShown, parent) {
     const Texts& t = texts();
 
     Image2 =

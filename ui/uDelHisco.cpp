@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 
 #include "data/hitlist.h"
-#include "ui/windowkit.h"
 #include "ui/guard.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
@@ -32,7 +32,8 @@ const Texts& texts() {
 
 }  // namespace
 
-TDelHiscoForm::TDelHiscoForm(QWidget* parent) : FixedDialog(texts().caption, 305, 144, Centring::WhenFirstShown, parent) {
+TDelHiscoForm::TDelHiscoForm(QWidget* parent)
+    : FixedDialog(texts().caption, 305, 144, Centring::WhenFirstShown, parent) {
     const Texts& t = texts();
 
     Image2 = makePicture(this, QStringLiteral(":/art/recyclebin.svg"), QSize(41, 33),

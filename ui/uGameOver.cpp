@@ -29,7 +29,8 @@ const Texts& texts() {
 
 }  // namespace
 
-TGameOverForm::TGameOverForm(QWidget* parent) : FixedDialog(texts().caption, 323, 130, Centring::WhenFirstShown, parent) {
+TGameOverForm::TGameOverForm(QWidget* parent)
+    : FixedDialog(texts().caption, 323, 130, Centring::WhenFirstShown, parent) {
     const Texts& t = texts();
 
     Bevel1 = makeSunkenFrame(this, QRect(8, 8, 112, 112));

@@ -23,7 +23,6 @@ public:
     QLabel* Label2;  // the black shadow
     QLabel* Label3;  // the white figures, 2 px up and left of the shadow
     QPushButton* BitBtn1;
-
 };
 
 }  // namespace kerbona::ui

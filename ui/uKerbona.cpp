@@ -15,7 +15,6 @@
 #include "data/globals.h"
 #include "data/hitlist.h"
 #include "data/ioerror.h"
-#include "ui/windowkit.h"
 #include "ui/fittedtext.h"
 #include "ui/globals.h"
 #include "ui/guard.h"
@@ -25,6 +24,7 @@
 #include "ui/uGameOver.h"
 #include "ui/uListInput.h"
 #include "ui/uOptions.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
@@ -201,9 +201,8 @@ void TForm1::buildPanels() {
     QFrame* inside = makeEdgedPanel(client_, {416, 8, 177, 74}, &Panel3);
     Image3 = makePicture(inside, QStringLiteral(":/art/sphere.svg"), {172, 68}, {0, 0, 172, 69});
     Label2 = makeLabel(inside, QStringLiteral("00:00"), {40, 16, 94, 37}, gameFont(32, true),
-                           Qt::AlignCenter);
-    Image4 =
-        makePicture(inside, QStringLiteral(":/art/hourglass.svg"), {40, 40}, {-8, 30, 33, 41});
+                       Qt::AlignCenter);
+    Image4 = makePicture(inside, QStringLiteral(":/art/hourglass.svg"), {40, 40}, {-8, 30, 33, 41});
     Label2->setAccessibleName(texts().timeValue.arg(Label2->text()));
     Label4 = makeLabel(inside, texts().pause, {136, 1, 41, 17}, gameFont());
     Label4->hide();
@@ -211,14 +210,15 @@ void TForm1::buildPanels() {
     inside = makeEdgedPanel(client_, {416, 128, 177, 57}, &Panel2);
     Image2 = makePicture(inside, QStringLiteral(":/art/rings.svg"), {173, 53}, {0, 0, 173, 53});
     lblpont = makeLabel(inside, QStringLiteral("0"), {40, 8, 94, 36}, gameFont(32, true),
-                            Qt::AlignCenter);
+                        Qt::AlignCenter);
     lblpont->setAccessibleName(texts().scoreValue.arg(lblpont->text()));
     Image5 = makePicture(inside, QStringLiteral(":/art/tick.svg"), {25, 25}, {144, 24, 25, 25});
 
     Label1 = makeLabel(client_, texts().time, {474, 85, 19, 13}, gameFont(11, true));
     Image6 =
         makePicture(client_, QStringLiteral(":/art/arrow-up.svg"), {16, 16}, {496, 82, 17, 17});
-    Image7 = makePicture(client_, QStringLiteral(":/art/arrow-down.svg"), {16, 16}, {496, 112, 17, 17});
+    Image7 =
+        makePicture(client_, QStringLiteral(":/art/arrow-down.svg"), {16, 16}, {496, 112, 17, 17});
     Label3 = makeLabel(client_, texts().score, {516, 112, 55, 13}, gameFont(11, true));
 }
 

@@ -9,11 +9,11 @@
 
 #include "data/globals.h"
 #include "data/settingsfile.h"
-#include "ui/groupframe.h"
-#include "ui/windowkit.h"
 #include "ui/globals.h"
+#include "ui/groupframe.h"
 #include "ui/guard.h"
 #include "ui/uKerbona.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 

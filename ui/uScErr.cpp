@@ -5,9 +5,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "ui/windowkit.h"
 #include "ui/globals.h"
 #include "ui/uKerbona.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
@@ -38,7 +38,8 @@ const Texts& texts() {
 
 }  // namespace
 
-TScreenErr::TScreenErr(QWidget* parent) : FixedDialog(texts().caption, 400, 145, Centring::WhenFirstShown, parent) {
+TScreenErr::TScreenErr(QWidget* parent)
+    : FixedDialog(texts().caption, 400, 145, Centring::WhenFirstShown, parent) {
     const Texts& t = texts();
 
     Image1 = makePicture(this, QStringLiteral(":/art/monitor.svg"), QSize(41, 33),

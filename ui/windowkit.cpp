@@ -3,17 +3,17 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QScreen>
-#include <QWindow>
 #include <QFontInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSvgRenderer>
+#include <QWindow>
 
 #include <utility>
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <xcb/xcb.h>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
-#include <xcb/xcb.h>
 
 namespace kerbona::ui {
 
