@@ -172,8 +172,8 @@ private slots:
         name.truncate(20);
         MainWindowFixture f;
         QTableWidget* grid = f.form->HitListGrid;
-        grid->item(1, 1)->setText(name);
-        const QRect cell = grid->visualItemRect(grid->item(1, 1));
+        grid->item(2, 1)->setText(name);
+        const QRect cell = grid->visualItemRect(grid->item(2, 1));
         QCOMPARE(cell.width(), 121);
         // The last letter is drawn whole at the cell's right end, not an ellipsis.
         const QImage image = grid->viewport()->grab(cell).toImage();
