@@ -99,7 +99,7 @@ d="$(wait_for 'Kerbona névjegye')" && {
   check_centred "About" "$d" about
   # Shift with the right button on the word-mark: the credit box.
   eval "$(xdotool getwindowgeometry --shell "$d")"
-  xdotool mousemove $((X + 120)) $((Y + 30)) keydown shift click 3 keyup shift
+  xdotool mousemove $((X + 120 * SCALE)) $((Y + 30 * SCALE)) keydown shift click 3 keyup shift
   c="$(wait_for Kerbona "$main")" && { check_centred "the credit box" "$c" credits; focus "$c"; xdotool key Return; }
   focus "$d"; xdotool key Return
 }
@@ -112,7 +112,8 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 focus "$main"
 for row in 2 3 4 5 6 7 8; do
   for col in 2 3 4 5 6 7 8; do
-    xdotool mousemove $((X + 8 + (col - 1) * 40 + 20)) $((Y + 7 + (row - 1) * 40 + 20 + (HEIGHT - 410))) click 1
+    xdotool mousemove $((X + (8 + (col - 1) * 40 + 20) * SCALE)) \
+      $((Y + HEIGHT - (410 - 7 - (row - 1) * 40 - 20) * SCALE)) click 1
   done
 done
 xdotool key F10
@@ -131,10 +132,15 @@ chmod +x "$work/inside.sh"
 
 cd "$work"
 status=0
-for size in 1024x768 1024x480; do
+# SCALE=2 takes the pictures at 200 % on a screen twice the size.
+scale="${SCALE:-1}"
+sizes=(1024x768 1024x480)
+[ "$scale" = 1 ] || sizes=(1024x768)  # device pixels: a larger screen needs no warning
+for size in "${sizes[@]}"; do
   small=0; [ "$size" = 1024x480 ] && small=1
-  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR XDG_RUNTIME_DIR="$work/runtime" \
-    KERBONA_EXE="$exe" WM="$wm" SHOTS="$shots" SMALL="$small" \
+  size="$((${size%x*} * scale))x$((${size#*x} * scale))"
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work/runtime" \
+    KERBONA_EXE="$exe" WM="$wm" SHOTS="$shots" SMALL="$small" SCALE="$scale" \
     xvfb-run -a -s "-screen 0 ${size}x24" "$work/inside.sh" || status=1
 done
 exit "$status"
