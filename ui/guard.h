@@ -5,14 +5,15 @@
 #include <exception>
 #include <utility>
 
-#include <QMessageBox>
 #include <QString>
 #include <QWidget>
+
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
 inline void showError(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, QStringLiteral("Kerbona"), text);
+    showMessage(parent, QMessageBox::Critical, QStringLiteral("Kerbona"), text);
 }
 
 template <class Handler>

@@ -63,6 +63,18 @@ void SquareButton::paintEvent(QPaintEvent*) {
         p.setFont(font());
         p.setPen(colour_);
         const QRect textRect = sunken ? r.translated(1, 1) : r;
+        if (colour_ == Qt::white) {
+            // White on the silver face is faint: bold figures in a one-pixel dark outline read.
+            QFont bold = font();
+            bold.setBold(true);
+            p.setFont(bold);
+            p.setPen(Qt::black);
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (dx != 0 || dy != 0)
+                        p.drawText(textRect.translated(dx, dy), Qt::AlignCenter, text());
+            p.setPen(colour_);
+        }
         p.drawText(textRect, Qt::AlignCenter, text());
     }
 }

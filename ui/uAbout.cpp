@@ -2,11 +2,9 @@
 #include "ui/uAbout.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 
-#include "ui/dialogkit.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
@@ -44,9 +42,9 @@ void WordMark::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
 }
 
-TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
+TAboutWindow::TAboutWindow(QWidget* parent)
+    : FixedDialog(texts().caption, 294, 232, Centring::WhenFirstShown, parent) {
     const Texts& t = texts();
-    makeFixedDialog(this, t.caption, 294, 232);
 
     Image2 =
         makePicture(this, QStringLiteral(":/art/knight.svg"), QSize(32, 32), QRect(8, 8, 33, 33));
@@ -81,16 +79,7 @@ void TAboutWindow::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
     // Ctrl and Alt may be held as well; only the right button with Shift counts.
     if (button != Qt::RightButton || !(modifiers & Qt::ShiftModifier))
         return;
-    QMessageBox box(QMessageBox::NoIcon, texts().appTitle, texts().credits, QMessageBox::Ok, this);
-    box.exec();
-}
-
-void TAboutWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {  // only an OK button: Escape does nothing
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    showMessage(this, QMessageBox::NoIcon, texts().appTitle, texts().credits);
 }
 
 }  // namespace kerbona::ui

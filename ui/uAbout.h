@@ -1,9 +1,10 @@
 // The About window "Kerbona névjegye", with its hidden credit message.
 #pragma once
 
-#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
@@ -20,7 +21,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-class TAboutWindow : public QDialog {
+class TAboutWindow : public FixedDialog {
     Q_OBJECT
 public:
     explicit TAboutWindow(QWidget* parent = nullptr);
@@ -35,9 +36,6 @@ public:
     QPushButton* BitBtn1;
 
     void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();

@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 
 #include "data/hitlist.h"
-#include "ui/dialogkit.h"
 #include "ui/guard.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
@@ -32,9 +32,9 @@ const Texts& texts() {
 
 }  // namespace
 
-TDelHiscoForm::TDelHiscoForm(QWidget* parent) : QDialog(parent) {
+TDelHiscoForm::TDelHiscoForm(QWidget* parent)
+    : FixedDialog(texts().caption, 305, 144, Centring::WhenFirstShown, parent) {
     const Texts& t = texts();
-    makeFixedDialog(this, t.caption, 305, 144);
 
     Image2 = makePicture(this, QStringLiteral(":/art/recyclebin.svg"), QSize(41, 33),
                          QRect(8, 8, 41, 33));
@@ -54,6 +54,7 @@ TDelHiscoForm::TDelHiscoForm(QWidget* parent) : QDialog(parent) {
     Image1->setAccessibleName(t.clipboardName);
     Image1->setAccessibleDescription(t.clipboardDescription);
 
+    setCancelButton(BitBtn2);  // Escape answers "&Nem"
     // QDialog would hand the first focus to its default button; "&Nem" is to have it.
     BitBtn2->setFocus();
 
@@ -67,7 +68,7 @@ void TDelHiscoForm::BitBtn1Click() {
 }
 
 void TDelHiscoForm::BitBtn2Click() {
-    reject();  // Escape lands here too: QDialog answers it with reject()
+    reject();
 }
 
 }  // namespace kerbona::ui

@@ -1,13 +1,14 @@
 // The confirmation "Lista törlése" asked before the best-results list is cleared.
 #pragma once
 
-#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/windowkit.h"
+
 namespace kerbona::ui {
 
-class TDelHiscoForm : public QDialog {
+class TDelHiscoForm : public FixedDialog {
     Q_OBJECT
 public:
     explicit TDelHiscoForm(QWidget* parent = nullptr);

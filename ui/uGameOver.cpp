@@ -2,9 +2,9 @@
 #include "ui/uGameOver.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 
-#include "ui/dialogkit.h"
+#include "ui/groupframe.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
@@ -29,9 +29,9 @@ const Texts& texts() {
 
 }  // namespace
 
-TGameOverForm::TGameOverForm(QWidget* parent) : QDialog(parent) {
+TGameOverForm::TGameOverForm(QWidget* parent)
+    : FixedDialog(texts().caption, 323, 130, Centring::WhenFirstShown, parent) {
     const Texts& t = texts();
-    makeFixedDialog(this, t.caption, 323, 130);
 
     Bevel1 = makeSunkenFrame(this, QRect(8, 8, 112, 112));
     Image1 = makePicture(this, QStringLiteral(":/art/stamp.svg"), QSize(110, 110),
@@ -41,14 +41,14 @@ TGameOverForm::TGameOverForm(QWidget* parent) : QDialog(parent) {
     Label1 = makeLabel(this, t.noMoves, 128, 8, 13);
     Label1->resize(104, 16);
 
-    GroupBox1 = new QGroupBox(t.score, this);
+    GroupBox1 = new GroupFrame(t.score, this);
     GroupBox1->setGeometry(128, 32, 185, 57);
     Label2 = new QLabel(QStringLiteral("0"), GroupBox1);
     Label2->setGeometry(8, 16, 169, 29);
     Label3 = new QLabel(QStringLiteral("0"), GroupBox1);
     Label3->setGeometry(6, 14, 169, 29);
     for (QLabel* label : {Label2, Label3}) {
-        label->setFont(dialogFont(32, true));
+        label->setFont(gameFont(32, true));
         label->setAlignment(Qt::AlignCenter);
     }
     // White figures over a black copy of themselves: a shadow below and to the right.
@@ -68,15 +68,6 @@ void TGameOverForm::setScore(const QString& text) {
     // The shadow and the figures are one score to a screen reader.
     Label3->setAccessibleName(texts().scoreValue.arg(text));
     Label2->setAccessibleName(texts().scoreValue.arg(text));
-}
-
-void TGameOverForm::keyPressEvent(QKeyEvent* event) {
-    // No Cancel button: Escape does nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace kerbona::ui

@@ -1,14 +1,15 @@
 // The game-over dialog "Vége a játéknak": the score of a result without a place.
 #pragma once
 
-#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/windowkit.h"
+
 namespace kerbona::ui {
 
-class TGameOverForm : public QDialog {
+class TGameOverForm : public FixedDialog {
     Q_OBJECT
 public:
     explicit TGameOverForm(QWidget* parent = nullptr);
@@ -22,9 +23,6 @@ public:
     QLabel* Label2;  // the black shadow
     QLabel* Label3;  // the white figures, 2 px up and left of the shadow
     QPushButton* BitBtn1;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace kerbona::ui

@@ -10,15 +10,12 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLayout>
-#include <QPainter>
-#include <QScreen>
-#include <QShowEvent>
 #include <QUrl>
 
 #include "data/globals.h"
 #include "data/hitlist.h"
 #include "data/ioerror.h"
-#include "ui/dialogkit.h"
+#include "ui/fittedtext.h"
 #include "ui/globals.h"
 #include "ui/guard.h"
 #include "ui/sound.h"
@@ -27,6 +24,7 @@
 #include "ui/uGameOver.h"
 #include "ui/uListInput.h"
 #include "ui/uOptions.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
@@ -92,26 +90,6 @@ QString squareName(int row, int col, const core::Square& square, bool paused) {
     return t.squareVisited.arg(place, number);
 }
 
-QLabel* makePictureLabel(QWidget* parent, const QString& name, QSize pictureSize, QRect geometry,
-                         bool stretched) {
-    auto* label = new QLabel(parent);
-    label->setGeometry(geometry);
-    label->setPixmap(svgPixmap(QStringLiteral(":/art/%1.svg").arg(name),
-                               stretched ? geometry.size() : pictureSize));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-QLabel* makeTextLabel(QWidget* parent, const QString& text, QRect geometry, QFont font,
-                      Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setGeometry(geometry);
-    label->setAlignment(alignment);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 // A panel with a sunken 2-px edge and a raised 1-px bevel inside it; returns the inside, which
 // is the parent of the panel's controls.
 QFrame* makeEdgedPanel(QWidget* parent, QRect geometry, QFrame** outer) {
@@ -169,6 +147,7 @@ TForm1::TForm1(data::SettingsInForce& inForce, core::RandomSource& random, QWidg
 
     // Not resizable: the window keeps the size of the menu bar plus the 684 x 410 client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    centreOnScreen(this, Centring::WhenFirstShown);
 
     inForce_.onBackgroundChange = [this](bool on) { setBackgroundPictureVisible(on); };
 }
@@ -207,7 +186,7 @@ void TForm1::buildBoard() {
         Image1->setPixmap(board);
     } else {
         Image1 =
-            makePictureLabel(Panel1, QStringLiteral("board"), {400, 400}, {0, 1, 400, 399}, false);
+            makePicture(Panel1, QStringLiteral(":/art/board.svg"), {400, 400}, {0, 1, 400, 399});
     }
 
     // Space and Enter click the focused square the way the mouse does, and only one on view.
@@ -220,28 +199,27 @@ void TForm1::buildBoard() {
 
 void TForm1::buildPanels() {
     QFrame* inside = makeEdgedPanel(client_, {416, 8, 177, 74}, &Panel3);
-    Image3 = makePictureLabel(inside, QStringLiteral("sphere"), {172, 68}, {0, 0, 172, 69}, false);
-    Label2 = makeTextLabel(inside, QStringLiteral("00:00"), {40, 16, 94, 37}, gameFont(32, true),
-                           Qt::AlignCenter);
-    Image4 =
-        makePictureLabel(inside, QStringLiteral("hourglass"), {40, 40}, {-8, 30, 33, 41}, false);
+    Image3 = makePicture(inside, QStringLiteral(":/art/sphere.svg"), {172, 68}, {0, 0, 172, 69});
+    Label2 = makeLabel(inside, QStringLiteral("00:00"), {40, 16, 94, 37}, gameFont(32, true),
+                       Qt::AlignCenter);
+    Image4 = makePicture(inside, QStringLiteral(":/art/hourglass.svg"), {40, 40}, {-8, 30, 33, 41});
     Label2->setAccessibleName(texts().timeValue.arg(Label2->text()));
-    Label4 = makeTextLabel(inside, texts().pause, {136, 1, 41, 17}, gameFont());
+    Label4 = makeLabel(inside, texts().pause, {136, 1, 41, 17}, gameFont());
     Label4->hide();
 
     inside = makeEdgedPanel(client_, {416, 128, 177, 57}, &Panel2);
-    Image2 = makePictureLabel(inside, QStringLiteral("rings"), {180, 50}, {0, 0, 173, 53}, true);
-    lblpont = makeTextLabel(inside, QStringLiteral("0"), {40, 8, 94, 36}, gameFont(32, true),
-                            Qt::AlignCenter);
+    Image2 = makePicture(inside, QStringLiteral(":/art/rings.svg"), {173, 53}, {0, 0, 173, 53});
+    lblpont = makeLabel(inside, QStringLiteral("0"), {40, 8, 94, 36}, gameFont(32, true),
+                        Qt::AlignCenter);
     lblpont->setAccessibleName(texts().scoreValue.arg(lblpont->text()));
-    Image5 = makePictureLabel(inside, QStringLiteral("tick"), {40, 40}, {144, 24, 25, 25}, true);
+    Image5 = makePicture(inside, QStringLiteral(":/art/tick.svg"), {25, 25}, {144, 24, 25, 25});
 
-    Label1 = makeTextLabel(client_, texts().time, {474, 85, 19, 13}, gameFont(11, true));
+    Label1 = makeLabel(client_, texts().time, {474, 85, 19, 13}, gameFont(11, true));
     Image6 =
-        makePictureLabel(client_, QStringLiteral("arrow-up"), {16, 16}, {496, 82, 17, 17}, false);
-    Image7 = makePictureLabel(client_, QStringLiteral("arrow-down"), {16, 16}, {496, 112, 17, 17},
-                              false);
-    Label3 = makeTextLabel(client_, texts().score, {516, 112, 55, 13}, gameFont(11, true));
+        makePicture(client_, QStringLiteral(":/art/arrow-up.svg"), {16, 16}, {496, 82, 17, 17});
+    Image7 =
+        makePicture(client_, QStringLiteral(":/art/arrow-down.svg"), {16, 16}, {496, 112, 17, 17});
+    Label3 = makeLabel(client_, texts().score, {516, 112, 55, 13}, gameFont(11, true));
 }
 
 QToolButton* TForm1::makeToolButton(const QString& caption, const QString& glyph, int y) {
@@ -311,6 +289,7 @@ void TForm1::buildHitListGrid() {
     HitListGrid->setShowGrid(true);
     HitListGrid->setGridStyle(Qt::SolidLine);
     HitListGrid->setCornerButtonEnabled(false);
+    HitListGrid->setItemDelegate(new FittedTextDelegate(HitListGrid));
     // A Qt section holds its grid line; these sizes leave each cell the width and height it
     // has on the old grid, whose lines lay between the cells, so 11 rows fill the table exactly.
     for (int c = 0; c < 5; ++c)
@@ -394,6 +373,10 @@ void TForm1::buildMenus() {
     Tmakrk1 = add(Sg1, t.topics, Qt::Key_F1, [this] { Tmakrk1Click(); });
     Sg1->addSeparator();
     Nvjegy1 = add(Sg1, t.about, QKeySequence(), [this] { Nvjegy1Click(); });
+
+    // A pull-down is a window of its own and takes no font from the window it drops from.
+    for (QMenu* menu : {Jtk1, Belltsok2, Sg1, PopupMenu1})
+        menu->setFont(gameFont());
 }
 
 void TForm1::FormCreate() {
@@ -601,18 +584,6 @@ void TForm1::execAbout() {
 void TForm1::execDelHisco() {
     if (DelHiscoForm)
         DelHiscoForm->exec();
-}
-
-void TForm1::showEvent(QShowEvent* event) {
-    if (!centred_ && !event->spontaneous()) {
-        centred_ = true;
-        if (QScreen* s = screen()) {
-            const QRect area = s->availableGeometry();
-            const QSize outer = frameGeometry().size();
-            move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
-        }
-    }
-    QMainWindow::showEvent(event);
 }
 
 }  // namespace kerbona::ui

@@ -123,9 +123,6 @@ public:
     void execAbout() override;
     void execDelHisco() override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void buildBoard();
     void buildPanels();
@@ -142,7 +139,6 @@ private:
     QWidget* client_;
     std::array<QShortcut*, 4> letters_{};
     int selectedRow_ = 1;
-    bool centred_ = false;
 };
 
 }  // namespace kerbona::ui

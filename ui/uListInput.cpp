@@ -5,11 +5,10 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QPalette>
 #include <QTimer>
 
-#include "ui/dialogkit.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
@@ -37,9 +36,8 @@ const Texts& texts() {
 }  // namespace
 
 TListInput::TListInput(const data::SettingsInForce& inForce, QWidget* parent)
-    : QDialog(parent), inForce_(inForce) {
+    : FixedDialog(texts().caption, 351, 129, Centring::WhenFirstShown, parent), inForce_(inForce) {
     const Texts& t = texts();
-    makeFixedDialog(this, t.caption, 351, 129);
 
     Bevel1 = makeSunkenFrame(this, QRect(232, 8, 112, 112));
     Label1 = makeLabel(this, QString(), 8, 8);
@@ -57,7 +55,7 @@ TListInput::TListInput(const data::SettingsInForce& inForce, QWidget* parent)
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(9, 49, 213, 24);
     Edit1->setFrame(false);
-    Edit1->setFont(dialogFont(16, true));
+    Edit1->setFont(gameFont(16, true));
     Edit1->setMaxLength(20);
     Edit1->setAccessibleName(t.nameBox);
     // The selection stays visible when the box does not have the focus.
@@ -111,14 +109,6 @@ bool TListInput::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void TListInput::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {  // no Cancel button
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace kerbona::ui

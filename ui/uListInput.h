@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -11,9 +10,11 @@
 
 #include "data/settingsinforce.h"
 
+#include "ui/windowkit.h"
+
 namespace kerbona::ui {
 
-class TListInput : public QDialog {
+class TListInput : public FixedDialog {
     Q_OBJECT
 public:
     explicit TListInput(const data::SettingsInForce& inForce, QWidget* parent = nullptr);
@@ -38,7 +39,6 @@ public:
     int imageIndex() const { return imageIndex_; }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

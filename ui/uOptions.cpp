@@ -2,18 +2,18 @@
 #include "ui/uOptions.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <QCoreApplication>
-#include <QKeyEvent>
-#include <QMessageBox>
 #include <QShowEvent>
 
 #include "data/globals.h"
 #include "data/settingsfile.h"
-#include "ui/dialogkit.h"
 #include "ui/globals.h"
+#include "ui/groupframe.h"
 #include "ui/guard.h"
 #include "ui/uKerbona.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
@@ -65,7 +65,20 @@ const Texts& texts() {
 namespace {
 
 void showCannotSave(QWidget* parent) {
-    QMessageBox::information(parent, texts().appTitle, texts().cannotSave);
+    showMessage(parent, QMessageBox::Information, texts().appTitle, texts().cannotSave);
+}
+
+// A radio group shares its height out among its items, one column of equal rows below the caption,
+// each item centred in its row.
+void arrangeRadioItems(QGroupBox* group, std::initializer_list<QRadioButton*> items) {
+    const int textHeight = group->fontMetrics().height();
+    const int room = group->height() - textHeight - 5;
+    const int count = int(items.size());
+    const int rowHeight = room / count;
+    const int top = textHeight + 1 + (room % count) / 2;
+    int row = 0;
+    for (QRadioButton* item : items)
+        item->setGeometry(8, top + row++ * rowHeight, group->width() - 10, rowHeight);
 }
 
 QString fromUtf8(const std::string& text) {
@@ -75,9 +88,8 @@ QString fromUtf8(const std::string& text) {
 }  // namespace
 
 TOptions::TOptions(data::SettingsInForce& inForce, QWidget* parent)
-    : QDialog(parent), inForce_(inForce) {
+    : FixedDialog(texts().caption, 463, 246, Centring::EveryTimeShown, parent), inForce_(inForce) {
     const Texts& t = texts();
-    makeFixedDialog(this, t.caption, 463, 246);
 
     // The widgets are made in their tab order: BitBtn1, GroupBox1, GroupBox4, RadioGroup1,
     // GroupBox2, btnDefault.
@@ -85,7 +97,7 @@ TOptions::TOptions(data::SettingsInForce& inForce, QWidget* parent)
         makeGlyphButton(this, t.ok, QStringLiteral(":/art/glyph-ok.svg"), QRect(372, 213, 85, 25));
     BitBtn1->setDefault(true);
 
-    GroupBox1 = new QGroupBox(t.difficulty, this);
+    GroupBox1 = new GroupFrame(t.difficulty, this);
     GroupBox1->setGeometry(8, 8, 289, 161);
     SpinEdit2 =
         new SpinEdit(data::SettingsInForce::kMinCount, data::SettingsInForce::kMaxCount, GroupBox1);
@@ -112,21 +124,20 @@ TOptions::TOptions(data::SettingsInForce& inForce, QWidget* parent)
     CheckBox2 = new QCheckBox(t.hints, GroupBox1);
     CheckBox2->setGeometry(8, 128, 273, 17);
 
-    GroupBox4 = new QGroupBox(t.nameGroup, this);
+    GroupBox4 = new GroupFrame(t.nameGroup, this);
     GroupBox4->setGeometry(8, 176, 289, 62);
     Edit1 = new QLineEdit(GroupBox4);
     Edit1->setGeometry(8, 24, 273, 21);
     Edit1->setAccessibleName(t.nameBox);
     Edit1->setMaxLength(static_cast<int>(data::SettingsInForce::kMaxNameLength));
 
-    RadioGroup1 = new QGroupBox(t.firstMove, this);
+    RadioGroup1 = new GroupFrame(t.firstMove, this);
     RadioGroup1->setGeometry(304, 8, 153, 89);
     RadioPlayer = new QRadioButton(t.player, RadioGroup1);
-    RadioPlayer->setGeometry(8, 20, 137, 17);
     RadioComputer = new QRadioButton(t.computer, RadioGroup1);
-    RadioComputer->setGeometry(8, 40, 137, 17);
+    arrangeRadioItems(RadioGroup1, {RadioPlayer, RadioComputer});
 
-    GroupBox2 = new QGroupBox(t.soundAndPicture, this);
+    GroupBox2 = new GroupFrame(t.soundAndPicture, this);
     GroupBox2->setGeometry(304, 104, 153, 62);
     CheckBox3 = new QCheckBox(t.sound, GroupBox2);
     CheckBox3->setGeometry(8, 18, 57, 17);
@@ -300,14 +311,6 @@ void TOptions::BitBtn1Click() {
         }
     });
     accept();  // closes whether or not the save succeeded
-}
-
-void TOptions::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {  // no Cancel button: Escape does nothing
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace kerbona::ui

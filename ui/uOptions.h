@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +12,11 @@
 #include "data/settingsinforce.h"
 #include "ui/spinedit.h"
 
+#include "ui/windowkit.h"
+
 namespace kerbona::ui {
 
-class TOptions : public QDialog {
+class TOptions : public FixedDialog {
     Q_OBJECT
 public:
     explicit TOptions(data::SettingsInForce& inForce, QWidget* parent = nullptr);
@@ -57,7 +58,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;  // FormShow
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormShow();

@@ -3,12 +3,11 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QScreen>
 
-#include "ui/dialogkit.h"
 #include "ui/globals.h"
 #include "ui/uKerbona.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 
@@ -39,9 +38,9 @@ const Texts& texts() {
 
 }  // namespace
 
-TScreenErr::TScreenErr(QWidget* parent) : QDialog(parent) {
+TScreenErr::TScreenErr(QWidget* parent)
+    : FixedDialog(texts().caption, 400, 145, Centring::WhenFirstShown, parent) {
     const Texts& t = texts();
-    makeFixedDialog(this, t.caption, 400, 145);
 
     Image1 = makePicture(this, QStringLiteral(":/art/monitor.svg"), QSize(41, 33),
                          QRect(10, 10, 41, 33));
@@ -94,14 +93,6 @@ void TScreenErr::btnNemClick() {
     if (Form1)
         Form1->close();
     reject();
-}
-
-void TScreenErr::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {  // no cancel button
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace kerbona::ui

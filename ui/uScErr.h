@@ -1,14 +1,15 @@
 // The warning "Hiba" shown at start on a screen smaller than 800 x 600.
 #pragma once
 
-#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSize>
 
+#include "ui/windowkit.h"
+
 namespace kerbona::ui {
 
-class TScreenErr : public QDialog {
+class TScreenErr : public FixedDialog {
     Q_OBJECT
 public:
     explicit TScreenErr(QWidget* parent = nullptr);
@@ -33,7 +34,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;  // FormShow
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QSize screenSize_;

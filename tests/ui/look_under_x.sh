@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The real game under Xvfb at 1024 x 768, with or without a window manager: the main window and
+# every dialog open with their outer frame in the middle of the screen, and the small-screen
+# warning in the middle of a 1024 x 480 screen. Usage: look_under_x.sh kerbona none|openbox
+# [folder for screenshots]. Exits 77 (skipped) where the X tools or the manager are missing.
+set -euo pipefail
+exe="$(realpath "$1")"
+wm="$2"
+shots="${3:-}"
+for tool in xvfb-run Xvfb xdotool xwininfo xprop import; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
+done
+if [ "$wm" != none ]; then
+  command -v "$wm" >/dev/null || { echo "SKIPPED: the window manager $wm is not installed"; exit 77; }
+fi
+[ -z "$shots" ] || { mkdir -p "$shots"; shots="$(realpath "$shots")"; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime"
+
+cat >"$work/inside.sh" <<'INSIDE'
+#!/usr/bin/env bash
+set -uo pipefail
+failures=0
+screen_w="$(xwininfo -root | awk '/Width:/ {print $2}')"
+screen_h="$(xwininfo -root | awk '/Height:/ {print $2}')"
+if [ "$WM" != none ]; then
+  "$WM" >/dev/null 2>&1 &
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+fi
+
+# The window's outer frame: its client area grown by the frame the manager says it drew.
+frame_of() {
+  local id="$1" x y w h l=0 r=0 t=0 b=0
+  x="$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print $4}')"
+  y="$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $4}')"
+  w="$(xwininfo -id "$id" | awk '/Width:/ {print $2}')"
+  h="$(xwininfo -id "$id" | awk '/Height:/ {print $2}')"
+  if ext="$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9]*, [0-9]*, [0-9]*, [0-9]*')"; then
+    IFS=', ' read -r l r t b <<<"$ext"
+  fi
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b)) $x $y $w $h"
+}
+
+check_centred() {
+  local name="$1" id="$2" fx fy fw fh cx cy cw ch
+  sleep 0.5
+  read -r fx fy fw fh cx cy cw ch <<<"$(frame_of "$id")"
+  local dx=$(( (2 * fx + fw) - screen_w )) dy=$(( (2 * fy + fh) - screen_h ))
+  if [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]; then
+    echo "ok: $name frame ${fw}x${fh}+${fx}+${fy} is centred on ${screen_w}x${screen_h}"
+  else
+    echo "FAIL: $name frame ${fw}x${fh}+${fx}+${fy} is off the centre of ${screen_w}x${screen_h} by ($((dx / 2)), $((dy / 2)))"
+    failures=$((failures + 1))
+  fi
+  if [ -n "$SHOTS" ]; then
+    import -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$SHOTS/$3.png"
+  fi
+}
+
+wait_for() {  # a visible window with this exact title, other than the ones given
+  local title="$1"; shift
+  for _ in $(seq 200); do
+    for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+      local known=0
+      for other in "$@"; do [ "$id" = "$other" ] && known=1; done
+      [ "$known" = 0 ] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  echo "FAIL: no window \"$title\" appeared" >&2
+  return 1
+}
+
+focus() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; sleep 0.2; }
+
+if [ "$SMALL" = 1 ]; then
+  "$KERBONA_EXE" 2>/dev/null &
+  game=$!
+  warning="$(wait_for Hiba)" || exit 1
+  check_centred "the warning \"Hiba\"" "$warning" screenerr
+  focus "$warning"; xdotool key Return  # "&Nem" has the focus and ends the program
+  wait "$game"
+  exit "$failures"
+fi
+
+# A list of ten empty places, so the game's first points earn one.
+head -c 280 /dev/zero >HISCORE.DAT
+"$KERBONA_EXE" 2>>"${LOG:-/dev/null}" &
+game=$!
+main="$(wait_for Kerbona)" || exit 1
+check_centred "the main window" "$main" main
+
+focus "$main"; xdotool key F9
+d="$(wait_for 'Beállítások')" && { check_centred "the settings" "$d" options; focus "$d"; xdotool key Return; }
+focus "$main"; xdotool key alt+s n
+d="$(wait_for 'Kerbona névjegye')" && {
+  check_centred "About" "$d" about
+  # Shift with the right button on the word-mark: the credit box.
+  eval "$(xdotool getwindowgeometry --shell "$d")"
+  xdotool mousemove $((X + 120 * SCALE)) $((Y + 30 * SCALE)) keydown shift click 3 keyup shift
+  c="$(wait_for Kerbona "$main")" && { check_centred "the credit box" "$c" credits; focus "$c"; xdotool key Return; }
+  focus "$d"; xdotool key Return
+}
+focus "$main"; xdotool key alt+e t
+d="$(wait_for 'Lista törlése')" && { check_centred "the clear-list question" "$d" delhisco; focus "$d"; xdotool key Escape; }
+focus "$main"; xdotool key F10
+d="$(wait_for 'Vége a játéknak')" && { check_centred "the game-over dialog" "$d" gameover; focus "$d"; xdotool key Return; }
+# A move earns points, and points a place: click the squares until the knight has moved.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+focus "$main"
+for row in 2 3 4 5 6 7 8; do
+  for col in 2 3 4 5 6 7 8; do
+    xdotool mousemove $((X + (8 + (col - 1) * 40 + 20) * SCALE)) \
+      $((Y + HEIGHT - (410 - 7 - (row - 1) * 40 - 20) * SCALE)) click 1
+  done
+done
+xdotool key F10
+d="$(wait_for 'Gratula!')" && {
+  focus "$d"; xdotool type --delay 20 'ŐŰÁÉÚŐŰÁÉÚŐŰÁÉÚŐŰÁÉ'
+  check_centred "the name entry" "$d" listinput
+  xdotool key Return
+}
+sleep 0.5
+[ -z "$SHOTS" ] || import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/main-after-game.png"
+kill "$game" 2>/dev/null
+wait "$game" 2>/dev/null
+exit "$failures"
+INSIDE
+chmod +x "$work/inside.sh"
+
+cd "$work"
+status=0
+# SCALE=2 takes the pictures at 200 % on a screen twice the size.
+scale="${SCALE:-1}"
+sizes=(1024x768 1024x480)
+[ "$scale" = 1 ] || sizes=(1024x768)  # device pixels: a larger screen needs no warning
+for size in "${sizes[@]}"; do
+  small=0; [ "$size" = 1024x480 ] && small=1
+  size="$((${size%x*} * scale))x$((${size#*x} * scale))"
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work/runtime" \
+    KERBONA_EXE="$exe" WM="$wm" SHOTS="$shots" SMALL="$small" SCALE="$scale" \
+    xvfb-run -a -s "-screen 0 ${size}x24" "$work/inside.sh" || status=1
+done
+exit "$status"
