@@ -474,18 +474,14 @@ void TForm1::squareChanged(int row, int col) {
     SquareButton* square = SquareButtons[row - 1][col - 1];
     if (!square)
         return;
-    const core::Square& state = game_.squares().at(row, col);
-    // The knight has arrived where a Down square takes a new number or loses its hint colour:
-    // an accepted move or the computer's opening. A refused click only presses the knight's
-    // square again, and the frame stays where the player left it.
-    const QColor colour = state.Colour == core::CaptionColour::White ? Qt::white : Qt::black;
-    const bool knightArrived = state.Down && !state.Caption.empty() &&
-                               (QString::fromStdString(state.Caption) != square->text() ||
-                                colour != square->captionColour());
-    square->showState(state);
+    square->showState(game_.squares().at(row, col));
     describeSquare(row, col);
-    if (knightArrived)
-        Panel1->setFocusCell(row, col);
+}
+
+void TForm1::knightArrived(int row, int col) {
+    // The keyboard's frame goes with the knight; after a refused click it stays where the
+    // player left it.
+    Panel1->setFocusCell(row, col);
 }
 
 void TForm1::describeSquare(int row, int col) {

@@ -98,6 +98,7 @@ public:
 
     // core::Window
     void squareChanged(int row, int col) override;
+    void knightArrived(int row, int col) override;
     void setScoreText(const std::string& text) override;
     void setClockText(const std::string& text) override;
     void setClockVisible(bool visible) override;
