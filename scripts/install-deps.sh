@@ -13,6 +13,7 @@ packages=(
   desktop-file-utils appstream file dpkg-dev  # checking the install and building the .deb
   debootstrap wget                            # a fresh Debian 12 to install the .deb into
   libx11-dev strace                           # the start-up probe (Xlib), the idle system-call count
+  pulseaudio pulseaudio-utils                 # a null-sink sound server for the quit test
 )
 
 missing=()
