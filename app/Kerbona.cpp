@@ -23,25 +23,8 @@ bool isSet(const char* name) {
     return value && *value;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Qt aborts without a display; say what to do instead.
-    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
-        std::fputs(
-            "kerbona: the game needs a graphical display (DISPLAY and WAYLAND_DISPLAY are not "
-            "set); without one, run it as: xvfb-run kerbona\n",
-            stderr);
-        return 2;
-    }
-
-    QApplication app(argc, argv);
-    // The name, not the display name: Qt would append a display name to every dialog's caption.
-    QApplication::setApplicationName(QStringLiteral("Kerbona"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/knight.svg")));
-    // Wayland desktops tie the window to the menu entry of this name.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.kerbona.Kerbona"));
-
+// One run of the game in the application; its parts are gone when it returns.
+int play(QApplication& app) {
     kerbona::app::SingleInstance instance;
     if (!instance.acquire()) {
         instance.askFirstToRaise(3000);
@@ -72,4 +55,31 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [] { kerbona::ui::loadSoundPlayer(); });
     app.exec();
     return 0;  // nothing is saved at exit
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Qt aborts without a display; say what to do instead.
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
+        std::fputs(
+            "kerbona: the game needs a graphical display (DISPLAY and WAYLAND_DISPLAY are not "
+            "set); without one, run it as: xvfb-run kerbona\n",
+            stderr);
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    // The name, not the display name: Qt would append a display name to every dialog's caption.
+    QApplication::setApplicationName(QStringLiteral("Kerbona"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/knight.svg")));
+    // Wayland desktops tie the window to the menu entry of this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kerbona.Kerbona"));
+
+    // The game's own parts end in play(): the lock, the socket and the windows. The sound system
+    // is left to the end of the process: its teardown waits on the sound server and can trip
+    // over its own threads, so quitting with a clip playing would linger or even crash.
+    const int code = play(app);
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

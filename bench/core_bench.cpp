@@ -19,6 +19,7 @@ using kerbona::core::TimerId;
 class QuietWindow final : public kerbona::core::Window {
 public:
     void squareChanged(int, int) override { ++changes; }
+    void knightArrived(int, int) override {}
     void setScoreText(const std::string&) override {}
     void setClockText(const std::string&) override {}
     void setClockVisible(bool v) override { clockShown_ = v; }

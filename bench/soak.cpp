@@ -31,6 +31,7 @@ public:
     bool timer2 = false;
 
     void squareChanged(int, int) override {}
+    void knightArrived(int, int) override {}
     void setScoreText(const std::string&) override {}
     void setClockText(const std::string&) override {}
     void setClockVisible(bool v) override { clock_ = v; }

@@ -86,6 +86,7 @@ void Game::InitAndRun() {
         board_.setDown(row, col, true);
         board_.setCaption(row, col, std::to_string(MoveNo));
         Taken(row, col) = 1;
+        window_.knightArrived(row, col);
     }
     setUp_ = true;
 }
@@ -132,6 +133,7 @@ void Game::SquareClick(int row, int col) {
     board_.setCaption(row, col, std::to_string(MoveNo));
     board_.setDown(row, col, true);
     board_.setColour(row, col, CaptionColour::Black);
+    window_.knightArrived(row, col);
     window_.PlayWave("step");
     const data::SettingsInForce& settings = window_.settings();
     Score += settings.removeCount() + MoveNo + 11 - settings.removeInterval();

@@ -18,6 +18,9 @@ public:
 
     // A square's view state changed (only on a real change); draw it when the handler returns.
     virtual void squareChanged(int row, int col) = 0;
+    // The knight stands on a new square, by an accepted move or the computer's opening (a refused
+    // click only presses its old square again); called once that square is drawn.
+    virtual void knightArrived(int row, int col) = 0;
 
     virtual void setScoreText(const std::string& text) = 0;  // lblpont
     virtual void setClockText(const std::string& text) = 0;  // Label2

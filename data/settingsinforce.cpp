@@ -2,30 +2,8 @@
 #include "settingsinforce.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace kerbona::data {
-
-int readWholeNumber(std::string_view text, int lo, int hi) {
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return 1;
-    }
-    // A number too long for an int is still a number beyond the range: it reads as the bound.
-    long long value = 0;
-    for (char c : digits) {
-        value = std::min<long long>(value * 10 + (c - '0'), 1'000'000'000LL);
-    }
-    if (negative)
-        value = -value;
-    return static_cast<int>(std::clamp<long long>(value, lo, hi));
-}
 
 int SettingsInForce::removeInterval() const {
     return readWholeNumber(intervalText_, kMinInterval, kMaxInterval);
@@ -84,6 +62,17 @@ void SettingsInForce::setBackgroundOn(bool on) {
 void SettingsInForce::setDefaultName(std::string_view utf8) {
     name_ = firstCharacters(utf8, kMaxNameLength);
     changed(Setting::DefaultName);
+}
+
+void SettingsInForce::restoreBuiltInValues() {
+    const SettingsValues& v = kBuiltInSettings;
+    setRemoveCount(v.removeCount);
+    setRemoveInterval(v.removeInterval);
+    setHintsOn(v.hints);
+    setSoundOn(v.sound);
+    setStartMode(v.startMode);
+    setDefaultName(v.defaultName);
+    setBackgroundOn(v.background);
 }
 
 void SettingsInForce::changed(Setting s) const {

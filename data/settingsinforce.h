@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/wholenumber.h"
+
 namespace kerbona::data {
 
 enum class Setting {
@@ -17,13 +19,32 @@ enum class Setting {
     DefaultName
 };
 
-// Reads a number box's text: a whole number limited to lo..hi; anything else, "" included, reads 1.
-int readWholeNumber(std::string_view text, int lo, int hi);
+// The seven values, as the built-in record below gives them.
+struct SettingsValues {
+    int removeInterval;
+    int removeCount;
+    int startMode;
+    bool hints;
+    bool sound;
+    bool background;
+    std::string_view defaultName;  // UTF-8
+};
+
+// What the settings hold until the file is loaded, and what the settings dialog's defaults restore.
+inline constexpr SettingsValues kBuiltInSettings{
+    .removeInterval = 10,
+    .removeCount = 1,
+    .startMode = 1,
+    .hints = true,
+    .sound = true,
+    .background = true,
+    .defaultName = "Vend\xC3\xA9g",
+};
 
 class SettingsInForce {
 public:
-    static constexpr int kMinInterval = 1, kMaxInterval = 10, kDefaultInterval = 10;
-    static constexpr int kMinCount = 1, kMaxCount = 5, kDefaultCount = 1;
+    static constexpr int kMinInterval = 1, kMaxInterval = 10;
+    static constexpr int kMinCount = 1, kMaxCount = 5;
     static constexpr std::size_t kMaxNameLength = 20;
 
     // M, seconds between removals: held as the text of its number box.
@@ -55,6 +76,10 @@ public:
     const std::string& defaultName() const { return name_; }
     void setDefaultName(std::string_view utf8);
 
+    // Writes the built-in values in the order the defaults button sets its controls: N, M, hints,
+    // sound, who starts, the name, the background (whose rule runs only if it was off).
+    void restoreBuiltInValues();
+
     // The board's background picture follows this (connected by the main window).
     std::function<void(bool on)> onBackgroundChange;
     // Told of every write, so the settings dialog's controls can mirror the value.
@@ -63,13 +88,13 @@ public:
 private:
     void changed(Setting s) const;
 
-    std::string intervalText_ = "10";
-    std::string countText_ = "1";
-    int startMode_ = 1;
-    bool hints_ = true;
-    bool sound_ = true;
-    bool background_ = true;
-    std::string name_ = "Vend\xC3\xA9g";
+    std::string intervalText_ = std::to_string(kBuiltInSettings.removeInterval);
+    std::string countText_ = std::to_string(kBuiltInSettings.removeCount);
+    int startMode_ = kBuiltInSettings.startMode;
+    bool hints_ = kBuiltInSettings.hints;
+    bool sound_ = kBuiltInSettings.sound;
+    bool background_ = kBuiltInSettings.background;
+    std::string name_{kBuiltInSettings.defaultName};
 };
 
 // Cuts UTF-8 text after its first max characters (code points).

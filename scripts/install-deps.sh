@@ -14,6 +14,7 @@ packages=(
   debootstrap wget                            # a fresh Debian 12 to install the .deb into
   libx11-dev strace                           # the start-up probe (Xlib), the idle system-call count
   libxdamage-dev                              # the start-up probe's clock to the first frame
+  pulseaudio pulseaudio-utils                 # a null-sink sound server for the quit test
 )
 
 missing=()

@@ -1,4 +1,4 @@
-// Synthesises the game's five sound clips as complete WAVE images (PCM mono 22050 Hz 16-bit).
+// Synthesises the game's sound clips as complete WAVE images (PCM mono 22050 Hz 16-bit).
 // Usage: wavegen <output directory>
 #include <algorithm>
 #include <array>
@@ -9,8 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "resources/soundclips.h"
 
 namespace {
 
@@ -18,7 +22,6 @@ constexpr int kRate = 22050;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 struct Clip {
-    const char* name;
     std::size_t dataBytes;  // the sample data's size; the clip is 44 bytes more
     std::function<double(double t, double length)> voice;  // -1..1 at time t seconds
 };
@@ -158,6 +161,21 @@ std::vector<std::uint8_t> render(const Clip& clip) {
     return out;
 }
 
+// How each clip of the list sounds, and its exact length.
+std::optional<Clip> synthesis(std::string_view name) {
+    if (name == "BAD")
+        return Clip{36162, bad};
+    if (name == "MISS")
+        return Clip{11466, miss};
+    if (name == "OVER")
+        return Clip{69678, over};
+    if (name == "OVER2")
+        return Clip{62622, over2};
+    if (name == "STEP")
+        return Clip{11466, step};
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,20 +185,18 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
-    const std::array<Clip, 5> clips = {{
-        {"BAD", 36162, bad},
-        {"MISS", 11466, miss},
-        {"OVER", 69678, over},
-        {"OVER2", 62622, over2},
-        {"STEP", 11466, step},
-    }};
-    for (const Clip& clip : clips) {
-        const std::vector<std::uint8_t> bytes = render(clip);
-        std::ofstream file(dir / (std::string(clip.name) + ".wav"), std::ios::binary);
+    for (const char* name : kerbona::resources::kSoundClips) {
+        const std::optional<Clip> clip = synthesis(name);
+        if (!clip) {
+            std::fprintf(stderr, "wavegen: no synthesis for the clip %s\n", name);
+            return 1;
+        }
+        const std::vector<std::uint8_t> bytes = render(*clip);
+        std::ofstream file(dir / (std::string(name) + ".wav"), std::ios::binary);
         file.write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         if (!file) {
-            std::fprintf(stderr, "wavegen: cannot write %s.wav\n", clip.name);
+            std::fprintf(stderr, "wavegen: cannot write %s.wav\n", name);
             return 1;
         }
     }

@@ -19,10 +19,7 @@ namespace kerbona::ui {
 
 namespace {
 
-SoundLog& theSoundLog() {
-    static SoundLog theLog;
-    return theLog;
-}
+SoundObserver* theObserver = nullptr;
 
 struct PlayerSlot {
     const KerbonaSoundPlayer* player = nullptr;
@@ -93,7 +90,8 @@ void PlayWave(const std::string& name, const data::SettingsInForce& settings) {
         return;
     if (!QCoreApplication::instance())
         return;
-    ++theSoundLog().lookups;
+    if (theObserver)
+        theObserver->nameLookedUp();
     const std::string clip = trimmed(name);
     int index = kSoundClipCount;
     for (int i = 0; i < kSoundClipCount; ++i) {
@@ -109,15 +107,12 @@ void PlayWave(const std::string& name, const data::SettingsInForce& settings) {
     if (!player)
         return;  // no player: silence, as with no audio device
     player->play(index);
-    SoundLog& log = theSoundLog();
-    log.effectsCreated = player->effectsCreated();
-    log.lastStarted = QLatin1String(kSoundClips[index]);
-    log.history << log.lastStarted;
-    ++log.started;
+    if (theObserver)
+        theObserver->clipStarted(QLatin1String(kSoundClips[index]), player->effectsCreated());
 }
 
-const SoundLog& soundLog() {
-    return theSoundLog();
+void setSoundObserver(SoundObserver* observer) {
+    theObserver = observer;
 }
 
 }  // namespace kerbona::ui

@@ -4,7 +4,6 @@
 #include <string>
 
 #include <QString>
-#include <QStringList>
 
 #include "data/settingsinforce.h"
 
@@ -14,14 +13,15 @@ namespace kerbona::ui {
 // ignored) when sound is on; starting one stops any other. Never waits, never reports.
 void PlayWave(const std::string& name, const data::SettingsInForce& settings);
 
-// What the sound player has done so far, for the tests: no audio device is needed to see it.
-struct SoundLog {
-    QString lastStarted;  // the clip name, e.g. "OVER2"; empty until one starts
-    QStringList history;  // every clip started, in order
-    int started = 0;      // clips started
-    int lookups = 0;      // names looked up (sound on)
-    int effectsCreated = 0;
+// A watcher of the sound effects, which only a test installs: the game keeps no record of them.
+class SoundObserver {
+public:
+    virtual ~SoundObserver() = default;
+    virtual void nameLookedUp() {}  // sound being on
+    // A clip started; the player has made effectsCreated sound effects so far.
+    virtual void clipStarted(const QString& clip, int effectsCreated) = 0;
 };
-const SoundLog& soundLog();
+// nullptr removes it. The observer must outlive the sounds it watches.
+void setSoundObserver(SoundObserver* observer);
 
 }  // namespace kerbona::ui

@@ -1,6 +1,8 @@
 // The plain-C face of the sound effect player, which lives in a module loaded after start-up.
 #pragma once
 
+#include "resources/soundclips.h"
+
 extern "C" {
 
 // Keeps Qt Multimedia (and PulseAudio with its codecs) off the start path: the window shows
@@ -21,8 +23,8 @@ inline constexpr int kKerbonaSoundPlayerVersion = 1;
 inline constexpr const char* kSoundPlayerEntry = "kerbona_sound_player";
 
 // The clips, in the order the player numbers them.
-inline constexpr const char* kSoundClips[] = {"BAD", "MISS", "OVER", "OVER2", "STEP"};
-inline constexpr int kSoundClipCount = int(sizeof kSoundClips / sizeof kSoundClips[0]);
+using resources::kSoundClipCount;
+using resources::kSoundClips;
 
 // A player linked into the program itself (the tests): used instead of loading the module.
 void useLinkedSoundPlayer(const KerbonaSoundPlayer* player);

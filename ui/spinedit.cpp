@@ -2,38 +2,14 @@
 #include "ui/spinedit.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QFocusEvent>
 #include <QLineEdit>
 
-#include "data/settingsinforce.h"
+#include "data/wholenumber.h"
 
 namespace kerbona::ui {
-
-namespace {
-
-// Only whole numbers count for the fix-up; "", "+" or "12a" are not numbers and stay as typed.
-bool wholeNumber(const QString& text, long long& value) {
-    QString digits = text;
-    bool negative = false;
-    if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-')) {
-        negative = digits.front() == u'-';
-        digits.remove(0, 1);
-    }
-    if (digits.isEmpty())
-        return false;
-    value = 0;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return false;
-        value = std::min<long long>(value * 10 + (c.unicode() - u'0'), 1'000'000'000LL);
-    }
-    if (negative)
-        value = -value;
-    return true;
-}
-
-}  // namespace
 
 SpinEdit::SpinEdit(int minimum, int maximum, QWidget* parent)
     : QAbstractSpinBox(parent), min_(minimum), max_(maximum) {
@@ -69,10 +45,10 @@ QValidator::State SpinEdit::validate(QString& input, int&) const {
 }
 
 void SpinEdit::fixup(QString& input) const {
-    long long value = 0;
-    if (wholeNumber(input, value) && (value < min_ || value > max_)) {
-        input = QString::number(std::clamp<long long>(value, min_, max_));
-    }
+    // Only whole numbers count for the fix-up; "", "+" or "12a" are not numbers and stay as typed.
+    const std::optional<int> value = data::parseWholeNumber(input.toStdString());
+    if (value && (*value < min_ || *value > max_))
+        input = QString::number(std::clamp(*value, min_, max_));
 }
 
 void SpinEdit::stepBy(int steps) {

@@ -1,11 +1,13 @@
 // The main window: its layout, its commands and the window side of the game.
 #include "ui/uKerbona.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeySequence>
@@ -108,6 +110,18 @@ QFrame* makeEdgedPanel(QWidget* parent, QRect geometry, QFrame** outer) {
 QChar accessLetter(const QString& caption) {
     const int amp = caption.indexOf(QLatin1Char('&'));
     return amp >= 0 && amp + 1 < caption.size() ? caption.at(amp + 1).toUpper() : QChar();
+}
+
+// "KERBONA.HTM" in the working directory, as a file URL made from the directory's own bytes: a
+// folder name that is not UTF-8 would lose its bytes in a decoding to text. Invalid when the
+// working directory is gone.
+QUrl helpFileUrl() {
+    std::error_code error;
+    const std::filesystem::path dir = std::filesystem::current_path(error);
+    if (error)
+        return {};
+    const QByteArray path = QByteArray::fromStdString((dir / "KERBONA.HTM").native());
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 constexpr int kGridWidths[5] = {20, 121, 42, 35, 37};
@@ -445,10 +459,7 @@ void TForm1::Nvjegy1Click() {
 }
 void TForm1::Tmakrk1Click() {
     // Opened as a file URL: no shell and no command line; a failure shows nothing.
-    guarded(this, [] {
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("KERBONA.HTM"))));
-    });
+    guarded(this, [] { QDesktopServices::openUrl(helpFileUrl()); });
 }
 
 // The window side of the game.
@@ -457,18 +468,14 @@ void TForm1::squareChanged(int row, int col) {
     SquareButton* square = SquareButtons[row - 1][col - 1];
     if (!square)
         return;
-    const core::Square& state = game_.squares().at(row, col);
-    // The knight has arrived where a Down square takes a new number or loses its hint colour:
-    // an accepted move or the computer's opening. A refused click only presses the knight's
-    // square again, and the frame stays where the player left it.
-    const QColor colour = state.Colour == core::CaptionColour::White ? Qt::white : Qt::black;
-    const bool knightArrived = state.Down && !state.Caption.empty() &&
-                               (QString::fromStdString(state.Caption) != square->text() ||
-                                colour != square->captionColour());
-    square->showState(state);
+    square->showState(game_.squares().at(row, col));
     describeSquare(row, col);
-    if (knightArrived)
-        Panel1->setFocusCell(row, col);
+}
+
+void TForm1::knightArrived(int row, int col) {
+    // The keyboard's frame goes with the knight; after a refused click it stays where the
+    // player left it.
+    Panel1->setFocusCell(row, col);
 }
 
 void TForm1::describeSquare(int row, int col) {

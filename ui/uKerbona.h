@@ -60,21 +60,22 @@ public:
     QToolButton* SpeedButton3;  // "&Beállítások"
     QToolButton* SpeedButton2;  // "&Kilépés"
     QTableWidget* HitListGrid;
-    QMenu* PopupMenu1;
-    QAction* Listatrlse1;
+    QMenu* PopupMenu1;     // the table's context menu
+    QAction* Listatrlse1;  // "Lista törlése..."
 
+    // The menus keep the names of the game's forms, which do not always follow the caption.
     QMenuBar* MainMenu1;
-    QMenu* Jtk1;
-    QAction* jjtk1;
-    QAction* Sznetindts1;
-    QAction* Jtkvge1;
-    QAction* Belltsok1;
-    QMenu* Belltsok2;
-    QAction* ltalnosbelltsok1;
-    QAction* Legjobbaklistjnaktrlse1;
-    QMenu* Sg1;
-    QAction* Tmakrk1;
-    QAction* Nvjegy1;
+    QMenu* Jtk1;                       // "Já&ték"
+    QAction* jjtk1;                    // "&Új játék", F2
+    QAction* Sznetindts1;              // "&Szünet / indítás", F3
+    QAction* Jtkvge1;                  // "Játék &vége", F10
+    QAction* Belltsok1;                // "&Kilépés", Ctrl+Q
+    QMenu* Belltsok2;                  // "B&eállítások"
+    QAction* ltalnosbelltsok1;         // "Ált&alános beállítások...", F9
+    QAction* Legjobbaklistjnaktrlse1;  // "Legjobbak listájának &törlése..."
+    QMenu* Sg1;                        // "&Súgó"
+    QAction* Tmakrk1;                  // "&Témakörök...", F1
+    QAction* Nvjegy1;                  // "&Névjegy..."
 
     GameTimer* Timer1;  // the clock, 1000 ms
     GameTimer* Timer2;  // the end-of-game check, 100 ms
@@ -98,6 +99,7 @@ public:
 
     // core::Window
     void squareChanged(int row, int col) override;
+    void knightArrived(int row, int col) override;
     void setScoreText(const std::string& text) override;
     void setClockText(const std::string& text) override;
     void setClockVisible(bool visible) override;

@@ -289,13 +289,8 @@ void TOptions::SpinEditChange() {
 
 void TOptions::btnDefaultClick() {
     TrackBar1->setValue(0);
-    inForce_.setRemoveCount(data::SettingsInForce::kDefaultCount);
-    inForce_.setRemoveInterval(data::SettingsInForce::kDefaultInterval);
-    inForce_.setHintsOn(true);
-    inForce_.setSoundOn(true);
-    inForce_.setStartMode(1);
-    inForce_.setDefaultName("Vend\xC3\xA9g");
-    inForce_.setBackgroundOn(true);
+    // The controls follow through onChange; a number box that changes moves the track bar.
+    inForce_.restoreBuiltInValues();
 }
 
 void TOptions::BgEnabledClick() {

@@ -142,6 +142,7 @@ public:
         if (onSquareChanged)
             onSquareChanged(row, col);
     }
+    void knightArrived(int row, int col) override { arrivals.emplace_back(row, col); }
     void setScoreText(const std::string& text) override { scoreText = text; }
     void setClockText(const std::string& text) override {
         clockText = text;
@@ -232,6 +233,7 @@ public:
 
     // What the core did.
     std::vector<std::pair<int, int>> changed;
+    std::vector<std::pair<int, int>> arrivals;
     std::vector<std::string> waves;
     std::vector<std::string> log;
     std::vector<std::string> clockTexts;

@@ -225,6 +225,27 @@ TEST(Acceptance, AMoveOntoAHintTakesItsNumberInBlackAndClearsEveryOtherHint) {
     EXPECT_FALSE(t.sq(5, 5).Down);
 }
 
+TEST(Arrival, TheWindowHearsWhereTheKnightLandsAndNothingOfARefusal) {
+    using Places = std::vector<std::pair<int, int>>;
+    Table t;
+    t.computerOpensAt(5, 5);
+    EXPECT_EQ(t.window.arrivals, (Places{{5, 5}}));
+    t.window.clock.advance(100);  // hint marks: the next move lands on a number already shown
+    for (auto [row, col] : {std::pair{5, 5}, {5, 6}, {1, 1}})
+        t.game.clickSquare(row, col);
+    EXPECT_EQ(t.window.arrivals, (Places{{5, 5}}));
+    t.game.clickSquare(7, 6);
+    EXPECT_EQ(t.window.arrivals, (Places{{5, 5}, {7, 6}}));
+    t.game.clickSquare(5, 5);  // visited
+    EXPECT_EQ(t.window.arrivals, (Places{{5, 5}, {7, 6}}));
+
+    // A game the player opens places no knight until the first click, which lands anywhere.
+    t.playerOpens();
+    EXPECT_EQ(t.window.arrivals.size(), 2u);
+    t.game.clickSquare(7, 6);  // where the last game's knight stood
+    EXPECT_EQ(t.window.arrivals, (Places{{5, 5}, {7, 6}, {7, 6}}));
+}
+
 TEST(Clicks, AHiddenSquareReceivesNoClick) {
     Table t;
     t.computerOpensAt(5, 5);

@@ -6,6 +6,7 @@
 #include "data/globals.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
+#include "soundlog.h"
 #include "ui/globals.h"
 #include "ui/sound.h"
 #include "ui/uGameOver.h"
@@ -67,7 +68,7 @@ private slots:
         Run run;
         auto& game = run.form.game();
         game.Score = 42;  // the tenth place needs more than 100
-        const int historyBefore = int(ui::soundLog().history.size());
+        const int historyBefore = int(kerbona::test::soundLog().history.size());
         bool shown = false;
         QString score;
         kerbona::test::whenShown(run.gameOver, [&] {
@@ -79,7 +80,8 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(score, QStringLiteral("42"));
         QCOMPARE(run.gameOver.Label2->text(), QStringLiteral("42"));
-        QCOMPARE(ui::soundLog().history.mid(historyBefore), (QStringList{"OVER", "OVER2"}));
+        QCOMPARE(kerbona::test::soundLog().history.mid(historyBefore),
+                 (QStringList{"OVER", "OVER2"}));
         QVERIFY(!run.listInput.isVisible());
         // The next game is on the board at once: the computer has opened it.
         QCOMPARE(int(game.MoveNo), 1);
@@ -90,7 +92,7 @@ private slots:
         Run run;
         auto& game = run.form.game();
         game.Score = 1500;  // above the first place of the default list
-        const int historyBefore = int(ui::soundLog().history.size());
+        const int historyBefore = int(kerbona::test::soundLog().history.size());
         QString rank;
         int image = -1;
         kerbona::test::whenShown(run.listInput, [&] {
@@ -104,7 +106,7 @@ private slots:
         QCOMPARE(image, 1);
         QCOMPARE(run.listInput.Label1->text(),
                  QStringLiteral("1500 ponttal feljutott a legjobbak listájára!"));
-        QCOMPARE(ui::soundLog().history.mid(historyBefore), QStringList{"OVER"});
+        QCOMPARE(kerbona::test::soundLog().history.mid(historyBefore), QStringList{"OVER"});
         QCOMPARE(run.rowOf("Gergő"), 1);
         QCOMPARE(QString::fromStdString(kerbona::data::readName(kerbona::data::HitList[0].Name)),
                  QStringLiteral("Gergő"));

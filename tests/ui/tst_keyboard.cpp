@@ -11,6 +11,7 @@
 #include "dialogdriver.h"
 #include "mainwindowfixture.h"
 #include "scriptedrandom.h"
+#include "soundlog.h"
 #include "ui/globals.h"
 #include "ui/sound.h"
 #include "ui/uGameOver.h"
@@ -180,15 +181,15 @@ void KeyboardTest::spaceAndBothEnterKeysClickTheFocusedSquare() {
     f.steerTo(7, 6);
     QCOMPARE(f.square(7, 6)->text(), QString());
 
-    const int started = ui::soundLog().started;
+    const int started = test::soundLog().started;
     f.key(Qt::Key(key));
     QCOMPARE(f.square(7, 6)->text(), QStringLiteral("2"));
     QVERIFY(f.square(7, 6)->isLatched());
     QVERIFY(!f.square(5, 5)->isLatched());
     QCOMPARE(f.form->lblpont->text(), QStringLiteral("4"));  // 1 + 2 + 11 - 10
     QVERIFY2(f.form->Timer1->isEnabled(), "the clock starts as with a mouse click");
-    QCOMPARE(ui::soundLog().started, started + 1);
-    QCOMPARE(ui::soundLog().lastStarted, QStringLiteral("STEP"));
+    QCOMPARE(test::soundLog().started, started + 1);
+    QCOMPARE(test::soundLog().lastStarted, QStringLiteral("STEP"));
 
     // A held key repeats, a mouse button does not: a repeat clicks nothing.
     f.steerTo(9, 7);
@@ -206,7 +207,7 @@ void KeyboardTest::aRefusedKeyClickIsAnsweredLikeARefusedMouseClick() {
     QCOMPARE(f.square(5, 6)->text(), QString());
     QVERIFY(!f.square(5, 6)->isLatched());
     QVERIFY(f.square(5, 5)->isLatched());
-    QCOMPARE(ui::soundLog().lastStarted, QStringLiteral("BAD"));
+    QCOMPARE(test::soundLog().lastStarted, QStringLiteral("BAD"));
     QCOMPARE(f.focus(), std::make_pair(5, 6));  // the frame stays where the player put it
 }
 
@@ -231,11 +232,11 @@ void KeyboardTest::aHiddenSquareDoesNotReactToTheKeys() {
     QVERIFY(f.square(3, 4)->isHidden());
 
     f.steerTo(3, 4);
-    const int started = ui::soundLog().started;
+    const int started = test::soundLog().started;
     f.key(Qt::Key_Space);
     f.key(Qt::Key_Return);
     QCOMPARE(int(f.form->game().MoveNo), 1);
-    QCOMPARE(ui::soundLog().started, started);  // not even the sound of a refused click
+    QCOMPARE(test::soundLog().started, started);  // not even the sound of a refused click
     QCOMPARE(f.square(3, 4)->text(), QString());
     QCOMPARE(f.form->game().squares().at(5, 5).Down, true);
 }

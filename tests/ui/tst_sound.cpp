@@ -4,10 +4,11 @@
 #include <QtTest>
 
 #include "data/settingsinforce.h"
+#include "soundlog.h"
 #include "ui/sound.h"
 
+using kerbona::test::soundLog;
 using kerbona::ui::PlayWave;
-using kerbona::ui::soundLog;
 
 class SoundEffects : public QObject {
     Q_OBJECT
@@ -98,7 +99,7 @@ private slots:
     void withSoundOffNothingIsLookedUpOrPlayed() {
         kerbona::data::SettingsInForce settings;
         settings.setSoundOn(false);
-        const kerbona::ui::SoundLog before = soundLog();
+        const kerbona::test::SoundLog before = soundLog();
         for (const char* name : {"step", "bad", "MISS", "over", "OVER2"})
             PlayWave(name, settings);
         QCOMPARE(soundLog().lookups, before.lookups);

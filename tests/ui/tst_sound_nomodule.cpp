@@ -8,11 +8,12 @@
 #include <QtTest>
 
 #include "data/settingsinforce.h"
+#include "soundlog.h"
 #include "ui/sound.h"
 #include "ui/soundplayer.h"
 
+using kerbona::test::soundLog;
 using kerbona::ui::PlayWave;
-using kerbona::ui::soundLog;
 
 namespace {
 

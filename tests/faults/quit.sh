@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Quitting is at once: with a clip playing through a sound server (a PulseAudio null sink, its
+# monitor being recorded), Ctrl+Q ends the process within half a second and with status 0.
+# Usage: quit.sh   (KERBONA_EXE the game; KERBONA_QUIT_ROUNDS rounds, 10)
+source "$(dirname "$0")/lib.sh"
+
+ROUNDS="${KERBONA_QUIT_ROUNDS:-10}"
+LIMIT_MS=500
+
+for tool in pulseaudio pactl parec Xvfb xdotool; do
+  command -v "$tool" > /dev/null || skip_test "no $tool here (scripts/install-deps.sh installs it)"
+done
+
+# A private sound server: its own runtime directory and socket, no shared memory, no D-Bus.
+RUNTIME="$(new_runtime)"
+export XDG_RUNTIME_DIR="$RUNTIME" HOME="$SCRATCH" PULSE_SERVER="unix:$RUNTIME/pulse.socket"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes --use-pid-file=no \
+  --load="module-null-sink sink_name=quit_test" \
+  --load="module-native-protocol-unix socket=$RUNTIME/pulse.socket auth-anonymous=1" \
+  > "$SCRATCH/pulse.log" 2>&1 &
+PULSE_PID=$!
+trap 'kill "$PULSE_PID" "${REC_PID:-}" 2> /dev/null; cleanup' EXIT
+for _ in $(seq 100); do
+  pactl info > /dev/null 2>&1 && break
+  kill -0 "$PULSE_PID" 2> /dev/null || break
+  sleep 0.05
+done
+pactl info > /dev/null 2>&1 ||
+  skip_test "no sound server could start: $(tail -c 300 "$SCRATCH/pulse.log" | tr '\n' ' ')"
+parec -d quit_test.monitor > /dev/null 2>&1 &
+REC_PID=$!
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+start_xvfb
+
+for ((round = 1; round <= ROUNDS; round++)); do
+  dir="$(new_dir quit)"
+  # A keeper reaps the game the moment it ends and notes its status and the time.
+  rm -f "$SCRATCH/pid" "$SCRATCH/end"
+  (
+    env -C "$dir" QT_QPA_PLATFORM=xcb "$GAME" > "$SCRATCH/game.log" 2>&1 &
+    echo $! > "$SCRATCH/pid"
+    wait $!
+    echo "$? $(now_ms)" > "$SCRATCH/end.new"
+    mv "$SCRATCH/end.new" "$SCRATCH/end"
+  ) &
+  keeper=$!
+  for _ in $(seq 100); do [ -s "$SCRATCH/pid" ] && break; sleep 0.01; done
+  pid="$(cat "$SCRATCH/pid")"
+  window=""
+  for _ in $(seq 400); do
+    window="$(window_kinds "$pid" | awk '$1 == "main" { print $2; exit }')"
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  if [ -z "$window" ]; then
+    fail "round $round: no main window: $(tail -c 300 "$SCRATCH/game.log" | tr '\n' ' ')"
+    kill -KILL "$pid" 2> /dev/null
+    wait "$keeper"
+    continue
+  fi
+  # Clicks along the top row: whatever the computer's opening, a clip starts (refused or a
+  # step), and its stream stays on the server.
+  eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/WIN_/')"
+  xdotool windowfocus --sync "$window"
+  played=""
+  for _ in $(seq 100); do
+    for col in 0 1 2; do
+      xdotool mousemove $((WIN_X + 30 + 40 * col)) $((WIN_Y + 60)) click 1
+    done
+    pactl list short sink-inputs | grep -q . && played=yes && break
+    sleep 0.05
+  done
+  if [ -z "$played" ]; then
+    fail "round $round: no clip reached the sound server"
+    kill -KILL "$pid" 2> /dev/null
+    wait "$keeper"
+    continue
+  fi
+
+  start=$(now_ms)
+  xdotool key ctrl+q
+  for _ in $(seq $((2 * LIMIT_MS / 5))); do
+    [ -e "$SCRATCH/end" ] && break
+    sleep 0.005
+  done
+  if [ ! -e "$SCRATCH/end" ]; then
+    fail "round $round: still running $(($(now_ms) - start)) ms after Ctrl+Q"
+    kill -KILL "$pid" 2> /dev/null
+    wait "$keeper"
+    continue
+  fi
+  wait "$keeper"
+  read -r status ended < "$SCRATCH/end"
+  took=$((ended - start))
+  [ "$took" -le "$LIMIT_MS" ] || fail "round $round: the process took ${took} ms to end"
+  [ "$status" -eq 0 ] ||
+    fail "round $round: status $status at quit: $(tail -c 300 "$SCRATCH/game.log" | tr '\n' ' ')"
+done
+
+finish
