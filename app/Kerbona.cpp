@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QIcon>
 #include <QTimer>
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Read before Qt starts: its Wayland shell may take the token for a window of its own.
+    const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
+
     QApplication app(argc, argv);
     // The name, not the display name: Qt would append a display name to every dialog's caption.
     QApplication::setApplicationName(QStringLiteral("Kerbona"));
@@ -44,7 +48,7 @@ int main(int argc, char** argv) {
 
     kerbona::app::SingleInstance instance;
     if (!instance.acquire()) {
-        instance.askFirstToRaise(3000);
+        instance.askFirstToRaise(3000, activationToken);
         return 0;
     }
 
@@ -58,7 +62,9 @@ int main(int argc, char** argv) {
 
     // Connected before the windows exist: the small-screen warning's loop already serves it.
     QObject::connect(&instance, &kerbona::app::SingleInstance::raiseRequested,
-                     [] { kerbona::app::raiseWithoutRestoring(kerbona::ui::Form1); });
+                     [](const QString& token) {
+                         kerbona::app::raiseWithoutRestoring(kerbona::ui::Form1, token);
+                     });
 
     kerbona::data::SettingsInForce inForce;
     kerbona::core::SystemRandom random;

@@ -604,7 +604,10 @@ void TForm1::execDelHisco() {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
-    if (!centred_ && !event->spontaneous()) {
+    // A Wayland client cannot place its windows: there the compositor chooses where the window
+    // opens, and a move would only be ignored.
+    if (!centred_ && !event->spontaneous() &&
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         centred_ = true;
         if (QScreen* s = screen()) {
             const QRect area = s->availableGeometry();
