@@ -13,6 +13,9 @@ packages=(
   desktop-file-utils appstream file dpkg-dev  # checking the install and building the .deb
   debootstrap wget                            # a fresh Debian 12 to install the .deb into
   libx11-dev strace                           # the start-up probe (Xlib), the idle system-call count
+  qt6-wayland                                 # the game on a Wayland desktop, natively
+  weston                                      # a headless Wayland compositor for the tests
+  at-spi2-core dbus-daemon python3-pyatspi    # a private accessibility bus, read as a screen reader
 )
 
 missing=()
