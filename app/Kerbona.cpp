@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QIcon>
 #include <QTimer>
 
@@ -24,10 +25,10 @@ bool isSet(const char* name) {
 }
 
 // One run of the game in the application; its parts are gone when it returns.
-int play(QApplication& app) {
+int play(QApplication& app, const QByteArray& activationToken) {
     kerbona::app::SingleInstance instance;
     if (!instance.acquire()) {
-        instance.askFirstToRaise(3000);
+        instance.askFirstToRaise(3000, activationToken);
         return 0;
     }
 
@@ -41,7 +42,9 @@ int play(QApplication& app) {
 
     // Connected before the windows exist: the small-screen warning's loop already serves it.
     QObject::connect(&instance, &kerbona::app::SingleInstance::raiseRequested,
-                     [] { kerbona::app::raiseWithoutRestoring(kerbona::ui::Form1); });
+                     [](const QString& token) {
+                         kerbona::app::raiseWithoutRestoring(kerbona::ui::Form1, token);
+                     });
 
     kerbona::data::SettingsInForce inForce;
     kerbona::core::SystemRandom random;
@@ -69,6 +72,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Read before Qt starts: its Wayland shell may take the token for a window of its own.
+    const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
+
     QApplication app(argc, argv);
     // The name, not the display name: Qt would append a display name to every dialog's caption.
     QApplication::setApplicationName(QStringLiteral("Kerbona"));
@@ -79,7 +85,7 @@ int main(int argc, char** argv) {
     // The game's own parts end in play(): the lock, the socket and the windows. The sound system
     // is left to the end of the process: its teardown waits on the sound server and can trip
     // over its own threads, so quitting with a clip playing would linger or even crash.
-    const int code = play(app);
+    const int code = play(app, activationToken);
     std::fflush(nullptr);
     std::_Exit(code);
 }

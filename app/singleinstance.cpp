@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
@@ -11,8 +12,42 @@
 namespace kerbona::app {
 
 namespace {
-constexpr char kRequest[] = "raise\n";
+// "raise", then a space and the later copy's activation token if it had one, then a newline.
+constexpr char kRequest[] = "raise";
 constexpr char kAnswer[] = "raised\n";
+// Compositors make tokens of a few dozen printable characters; anything else is not passed on.
+constexpr int kMaxToken = 256;
+
+bool isFitToken(const QByteArray& token) {
+    if (token.isEmpty() || token.size() > kMaxToken)
+        return false;
+    for (char c : token) {
+        if (c <= ' ' || c > '~')
+            return false;
+    }
+    return true;
+}
+
+// The token of a raise request line, empty when it carries none; false for a line that is not
+// a raise request.
+bool parseRequest(QByteArray line, QString* token) {
+    if (!line.endsWith('\n'))
+        return false;
+    line.chop(1);
+    if (line == kRequest) {
+        token->clear();
+        return true;
+    }
+    if (!line.startsWith(QByteArray(kRequest) + ' '))
+        return false;
+    const QByteArray given = line.mid(int(qstrlen(kRequest)) + 1);
+    *token = isFitToken(given) ? QString::fromLatin1(given) : QString();
+    return true;
+}
+
+bool onWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 }  // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : SingleInstance(defaultDirectory(), parent) {}
@@ -57,13 +92,17 @@ bool SingleInstance::acquire() {
     return true;
 }
 
-bool SingleInstance::askFirstToRaise(int timeoutMs) {
+bool SingleInstance::askFirstToRaise(int timeoutMs, const QByteArray& activationToken) {
+    QByteArray request(kRequest);
+    if (isFitToken(activationToken))
+        request += ' ' + activationToken;
+    request += '\n';
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(serverPath());
         if (socket.waitForConnected(int(deadline.remainingTime()))) {
-            socket.write(kRequest);
+            socket.write(request);
             socket.waitForBytesWritten(int(deadline.remainingTime()));
             while (!socket.canReadLine() &&
                    socket.waitForReadyRead(int(deadline.remainingTime()))) {
@@ -81,12 +120,13 @@ void SingleInstance::serve() {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 64)
+                if (socket->bytesAvailable() > kMaxToken + 64)
                     socket->abort();  // not one of ours
                 return;
             }
-            if (socket->readLine() == kRequest) {
-                emit raiseRequested();
+            QString token;
+            if (parseRequest(socket->readLine(kMaxToken + 64), &token)) {
+                emit raiseRequested(token);
                 socket->write(kAnswer);
                 socket->flush();
             }
@@ -95,19 +135,42 @@ void SingleInstance::serve() {
     }
 }
 
-void raiseWithoutRestoring(QWidget* window) {
+namespace {
+
+// Qt's Wayland shell reads the token from the environment when it asks for the focus, and drops
+// it once used; a token it could not use must not reach a program the game starts later.
+void activate(QWidget* window, const QString& activationToken) {
+    const bool withToken = onWayland() && !activationToken.isEmpty();
+    if (withToken)
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+    window->activateWindow();
+    if (withToken)
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+    // A compositor that gives the focus clears the request for attention with it.
+    if (onWayland() && !window->isActiveWindow())
+        QApplication::alert(window);
+}
+
+}  // namespace
+
+void raiseWithoutRestoring(QWidget* window, const QString& activationToken) {
     if (window && window->isMinimized()) {
         QApplication::alert(window);
         return;
     }
+    // Also the start-up warning, open before the main window is ever shown; the one token goes
+    // to the window that is to be in front.
+    QWidget* modal = QApplication::activeModalWidget();
     if (window && window->isVisible()) {
-        window->raise();
-        window->activateWindow();
+        window->raise();  // nothing on Wayland, where the compositor keeps the stacking order
+        if (modal)
+            window->activateWindow();
+        else
+            activate(window, activationToken);
     }
-    // Also the start-up warning, open before the main window is ever shown.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (modal) {
         modal->raise();
-        modal->activateWindow();
+        activate(modal, activationToken);
     }
 }
 

@@ -1,6 +1,7 @@
 // One copy of the game at a time: a per-user lock, and a local socket for raising the first copy.
 #pragma once
 
+#include <QByteArray>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
@@ -22,15 +23,17 @@ public:
     // True for the first copy, which then listens for the later ones.
     bool acquire();
     // For a later copy: asks the first copy to raise its window, retrying while it starts up,
-    // for at most timeoutMs. True when the first copy answered.
-    bool askFirstToRaise(int timeoutMs = 3000);
+    // for at most timeoutMs. True when the first copy answered. On Wayland only a copy the
+    // desktop started with an activation token may take the focus; the token goes along.
+    bool askFirstToRaise(int timeoutMs = 3000, const QByteArray& activationToken = {});
 
     static QString defaultDirectory();
     QString lockPath() const;
     QString serverPath() const;
 
 signals:
-    void raiseRequested();
+    // The token is empty when the later copy had none, or one not fit to pass on.
+    void raiseRequested(const QString& activationToken);
 
 private:
     void serve();
@@ -41,7 +44,9 @@ private:
 };
 
 // Brings the window (and a modal dialog open over it, or before it is shown) to the front; a
-// minimised window stays minimised and only asks for attention.
-void raiseWithoutRestoring(QWidget* window);
+// minimised window stays minimised and only asks for attention. On Wayland a client cannot
+// raise itself: the activation token, where there is one, asks the compositor to; without one,
+// or where the compositor declines, the window asks for attention instead.
+void raiseWithoutRestoring(QWidget* window, const QString& activationToken = {});
 
 }  // namespace kerbona::app

@@ -190,6 +190,7 @@ echo "Depends: $depends"
 for lib in libqt6widgets6 libqt6multimedia6 libqt6svg6 libqt6network6; do
     grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "the package does not depend on $lib"
 done
+[ "$(field Recommends)" = qt6-wayland ] || fail "the package recommends '$(field Recommends)', not qt6-wayland"
 # The package must hold exactly what cmake --install puts down, stripped.
 unpacked="$work/deb"
 dpkg-deb -x "$deb" "$unpacked"

@@ -15,6 +15,9 @@ packages=(
   libx11-dev strace                           # the start-up probe (Xlib), the idle system-call count
   libxdamage-dev                              # the start-up probe's clock to the first frame
   pulseaudio pulseaudio-utils                 # a null-sink sound server for the quit test
+  qt6-wayland                                 # the game on a Wayland desktop, natively
+  weston                                      # a headless Wayland compositor for the tests
+  at-spi2-core dbus-daemon python3-pyatspi    # a private accessibility bus, read as a screen reader
 )
 
 missing=()

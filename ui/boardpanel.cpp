@@ -137,6 +137,8 @@ void BoardPanel::focusInEvent(QFocusEvent* event) {
         setCuesShown(true);
     updateFrame();
     QFrame::focusInEvent(event);
+    // Qt announces the board itself; a screen reader should also hear the place it is on.
+    announceFocus();
 }
 
 void BoardPanel::focusOutEvent(QFocusEvent* event) {

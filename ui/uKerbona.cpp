@@ -478,19 +478,29 @@ void TForm1::knightArrived(int row, int col) {
     Panel1->setFocusCell(row, col);
 }
 
+namespace {
+
+// Qt tells the screen reader of every name set, changed or not; a square is described after
+// every change of the board, and a repeated name is only noise on the bus.
+void rename(QWidget* widget, const QString& name) {
+    if (widget->accessibleName() != name)
+        widget->setAccessibleName(name);
+}
+
+}  // namespace
+
 void TForm1::describeSquare(int row, int col) {
     if (SquareButton* square = SquareButtons[row - 1][col - 1])
-        square->setAccessibleName(
-            squareName(row, col, game_.squares().at(row, col), pauseChecked()));
+        rename(square, squareName(row, col, game_.squares().at(row, col), pauseChecked()));
 }
 
 void TForm1::setScoreText(const std::string& text) {
     lblpont->setText(QString::fromStdString(text));
-    lblpont->setAccessibleName(texts().scoreValue.arg(lblpont->text()));
+    rename(lblpont, texts().scoreValue.arg(lblpont->text()));
 }
 void TForm1::setClockText(const std::string& text) {
     Label2->setText(QString::fromStdString(text));
-    Label2->setAccessibleName(texts().timeValue.arg(Label2->text()));
+    rename(Label2, texts().timeValue.arg(Label2->text()));
 }
 void TForm1::setClockVisible(bool visible) {
     Label2->setVisible(visible);

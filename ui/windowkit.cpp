@@ -119,6 +119,10 @@ private:
     // The window's client area is placed, so that the outer frame of the given size is centred:
     // before mapping, the window manager puts the client where it is asked to.
     void moveFrameTo(const QMargins& frame) {
+        // A Wayland client cannot place its windows: the compositor chooses, and a move would
+        // only be ignored.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            return;
         const QScreen* screen = gameScreen();
         if (!screen)
             return;

@@ -1,0 +1,281 @@
+#!/usr/bin/python3
+# Reads the real game from outside through AT-SPI, as a screen reader does: a private X server,
+# a private D-Bus session with its accessibility bus, the game, pyatspi, and keys from xdotool.
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+failures = []
+
+
+def skip(reason):
+    print(f"SKIPPED: {reason}")
+    sys.exit(SKIP)
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+GAME = os.environ.get("KERBONA_EXE") or skip("KERBONA_EXE is not set")
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+for tool in ("Xvfb", "dbus-daemon", "xdotool"):
+    if not shutil.which(tool):
+        skip(f"no {tool} on this machine")
+if not os.path.exists(LAUNCHER):
+    skip("no at-spi-bus-launcher (Debian package at-spi2-core)")
+
+scratch = tempfile.mkdtemp(prefix="kerbona-a11y.")
+runtime = os.path.join(scratch, "run")
+os.mkdir(runtime, 0o700)
+home = os.path.join(scratch, "home")
+os.mkdir(home)
+work = os.path.join(scratch, "work")
+os.mkdir(work)
+procs = []
+
+
+def start(args, **kw):
+    p = subprocess.Popen(args, **kw)
+    procs.append(p)
+    return p
+
+
+def cleanup():
+    for p in reversed(procs):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+    shutil.rmtree(scratch, ignore_errors=True)
+
+
+def main():
+    env = dict(os.environ)
+    for k in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
+        env.pop(k, None)
+    env.update(XDG_RUNTIME_DIR=runtime, HOME=home, QT_QPA_PLATFORM="xcb",
+               NO_AT_BRIDGE="0", GTK_MODULES="")
+    r, w = os.pipe()
+    start(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+           "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    with os.fdopen(r) as f:
+        display = f.readline().strip()
+    if not display:
+        skip("Xvfb did not start")
+    env["DISPLAY"] = ":" + display
+    bus = start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                stdout=subprocess.PIPE, env=env, text=True)
+    address = bus.stdout.readline().strip()
+    if not address:
+        skip("no private D-Bus session bus could start")
+    env["DBUS_SESSION_BUS_ADDRESS"] = address
+    start([LAUNCHER, "--launch-immediately"], env=env, stdout=subprocess.DEVNULL,
+          stderr=subprocess.DEVNULL)
+    os.environ.update(env)
+    try:
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi, GLib  # noqa: F401
+        import pyatspi
+    except (ImportError, ValueError) as e:
+        skip(f"no pyatspi (Debian package python3-pyatspi): {e}")
+
+    # Ten empty places: any score ranks, so the name entry opens too.
+    record = b"\x05- - -" + bytes(15) + b"\x01\x0a" + bytes(5)
+    with open(os.path.join(work, "HISCORE.DAT"), "wb") as f:
+        f.write(record * 10)
+    genv = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    game = start([GAME], cwd=work, env=genv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    desktop = pyatspi.Registry.getDesktop(0)
+    app = None
+    deadline = time.time() + 30
+    while time.time() < deadline and app is None:
+        for i in range(desktop.childCount):
+            a = desktop.getChildAtIndex(i)
+            if a is not None and a.name == "Kerbona":
+                app = a
+        time.sleep(0.1)
+    if app is None:
+        skip("the game did not appear on the accessibility bus (no bus, or no AT-SPI bridge)")
+    return pyatspi, app, game, env
+
+
+
+def xdo(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout
+
+
+def walk(acc):
+    yield acc
+    for i in range(acc.childCount):
+        c = acc.getChildAtIndex(i)
+        if c is not None:
+            yield from walk(c)
+
+
+def find(root, role=None, name=None):
+    for a in walk(root):
+        if (role is None or a.getRoleName() == role) and (name is None or a.name == name):
+            return a
+    return None
+
+
+def has(acc, state):
+    return acc.getState().contains(state)
+
+
+class Events:
+    def __init__(self, pyatspi):
+        from gi.repository import GLib
+        self.ctx = GLib.MainContext.default()
+        self.seen = []
+        pyatspi.Registry.registerEventListener(
+            self.on, "object:state-changed:focused", "object:property-change:accessible-name")
+
+    def on(self, e):
+        try:
+            name = e.source.name
+            role = e.source.getRoleName()
+        except Exception:  # the source may be gone already
+            name, role = None, None
+        self.seen.append((e.type, role, name, e.detail1))
+
+    def wait(self, test, seconds=10):
+        end = time.time() + seconds
+        while time.time() < end:
+            while self.ctx.pending():
+                self.ctx.iteration(False)
+            if any(test(*e) for e in self.seen):
+                return True
+            time.sleep(0.02)
+        return False
+
+
+def place(row, col):
+    return "ABCDEFGHIJ"[col - 1] + str(row)
+
+
+def read_board(app):
+    board = find(app, "panel", "Tábla")
+    check(board is not None, "the board is on the bus as a panel named 'Tábla'")
+    if board is None:
+        return None, {}
+    check(board.childCount == 100, f"the board has 100 squares (bus: {board.childCount})")
+    names = {}
+    for i in range(board.childCount):
+        sq = board.getChildAtIndex(i)
+        names[(i // 10 + 1, i % 10 + 1)] = (sq.name, sq.getRoleName(), sq)
+    wrong = [n for (r, c), (n, role, _) in names.items()
+             if not n.startswith(place(r, c) + ", ") or role != "push button"]
+    check(not wrong, f"every square is a push button named for its place, in reading order {wrong[:3]}")
+    return board, names
+
+
+def main_window_checks(pyatspi, app, env):
+    frame = find(app, "frame", "Kerbona")
+    check(frame is not None, "the main window is a frame named 'Kerbona'")
+    board, names = read_board(app)
+    knights = [(rc, n) for rc, (n, _, _) in names.items() if ", huszár, 1. lépés" in n]
+    check(len(knights) == 1, f"one square holds the knight at move 1: {knights}")
+    check(find(app, "label", "Pontszám: 0") is not None, "the score label reads 'Pontszám: 0'")
+    check(find(app, "label", "Idő: 00:00") is not None, "the clock label reads 'Idő: 00:00'")
+    if not knights:
+        return
+    (row, col), _ = knights[0]
+    knight = names[(row, col)][2]
+    check(has(knight, pyatspi.STATE_PRESSED), "the knight's square is pressed")
+
+    events = Events(pyatspi)
+    wid = xdo(env, "search", "--name", "^Kerbona$").split()
+    xdo(env, "windowfocus", "--sync", wid[0])
+    check(events.wait(lambda t, role, n, d: t.startswith("object:state-changed:focused") and d == 1
+                      and n == knights[0][1]),
+          "the knight's square gets the focus when the window does: " + repr(events.seen[-3:]))
+    check(has(knight, pyatspi.STATE_FOCUSED), "the knight's square is focused")
+    # Down and Right to a square in reach: two rows down, one column to the side.
+    target = (row + 2, col + 1) if row <= 8 and col <= 9 else (row - 2, col - 1)
+    del events.seen[:]
+    keys = (["Down"] * 2 if target[0] > row else ["Up"] * 2) + (["Right"] if target[1] > col else ["Left"])
+    for k in keys:
+        xdo(env, "key", k)
+    want = place(*target)
+    check(events.wait(lambda t, role, n, d: t.startswith("object:state-changed:focused") and d == 1
+                      and n and n.startswith(want + ", ")),
+          f"the focus arrives on {want} after the arrows: " + repr(events.seen[-4:]))
+    del events.seen[:]
+    xdo(env, "key", "space")
+    check(events.wait(lambda t, role, n, d: t.startswith("object:property-change:accessible-name")
+                      and n == f"{want}, huszár, 2. lépés"),
+          f"Space moves the knight and the bus hears '{want}, huszár, 2. lépés': " + repr(events.seen[-6:]))
+    check(events.wait(lambda t, role, n, d: t.startswith("object:property-change:accessible-name")
+                      and n and n.startswith("Pontszám: ") and n != "Pontszám: 0"),
+          "the score's new name reaches the bus: " + repr(events.seen[-6:]))
+    check(events.wait(lambda t, role, n, d: t.startswith("object:property-change:accessible-name")
+                      and n == f"{place(row, col)}, 1. lépés"),
+          "the knight's old square is renamed on the bus")
+    check(events.wait(lambda t, role, n, d: t.startswith("object:property-change:accessible-name")
+                      and n == "Idő: 00:01", 5),
+          "the clock's next second reaches the bus")
+
+
+# Each dialog the keys open, as the bus shows it: its controls, each with a name, then closed.
+DIALOGS = [
+    ("b", "Beállítások", ["push button", "check box", "spin button", "slider", "radio button"]),
+    ("alt+s n", "Kerbona névjegye", ["push button"]),
+    ("alt+e t", "Lista törlése", ["push button"]),
+    ("F10", "Gratula!", ["push button", "text"]),
+    ("F10", "Vége a játéknak", ["push button"]),
+]
+
+
+def dialog_checks(pyatspi, app, env, dialogs, close="Return"):
+    for keys, title, roles in dialogs:
+        for k in keys.split():
+            xdo(env, "key", k)
+        dialog = None
+        end = time.time() + 10
+        while dialog is None and time.time() < end:
+            dialog = find(app, "dialog", title)
+            time.sleep(0.05)
+        check(dialog is not None, f"'{title}' is on the bus as a dialog")
+        if dialog is None:
+            continue
+        controls = [a for a in walk(dialog) if a.getRoleName() in roles]
+        seen = sorted({a.getRoleName() for a in controls})
+        check(seen == sorted(roles), f"'{title}' shows its {roles} (bus: {seen})")
+        unnamed = [a.getRoleName() for a in controls if not a.name.strip()]
+        check(not unnamed, f"every control of '{title}' has a name {unnamed}")
+        wid = xdo(env, "search", "--name", f"^{title}$").split()
+        if wid:
+            xdo(env, "windowfocus", "--sync", wid[0])
+        xdo(env, "key", close)
+        end = time.time() + 10
+        while time.time() < end and has(dialog, pyatspi.STATE_SHOWING):
+            time.sleep(0.05)
+        check(not has(dialog, pyatspi.STATE_SHOWING), f"'{title}' closes")
+        main = xdo(env, "search", "--name", "^Kerbona$").split()
+        if main:
+            xdo(env, "windowfocus", "--sync", main[0])
+
+
+if __name__ == "__main__":
+    try:
+        pyatspi, app, game, env = main()
+        main_window_checks(pyatspi, app, env)
+        dialog_checks(pyatspi, app, env, DIALOGS)
+    finally:
+        cleanup()
+    if failures:
+        print(f"{len(failures)} failure(s)")
+        sys.exit(1)
+    print("all passed")

@@ -1,0 +1,219 @@
+// Private display servers for one test: a headless Weston with its protocol log, and an Xvfb.
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSize>
+#include <QStandardPaths>
+#include <QString>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace kerbona::test {
+
+constexpr int kServerStartMs = 15000;
+
+// Why the Wayland tests cannot run here, or an empty string when they can.
+inline QString waylandMissing() {
+    if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty())
+        return QStringLiteral("no weston (Debian package weston) on this machine");
+    const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                           QStringLiteral("/platforms/libqwayland-generic.so");
+    if (!QFile::exists(plugin))
+        return QStringLiteral("no Qt Wayland platform (Debian package qt6-wayland): ") + plugin;
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        return QStringLiteral("no Xvfb to compare with X11");
+    return {};
+}
+
+// One xdg_toplevel as the compositor saw it.
+struct Toplevel {
+    QString client;
+    QString id;
+    QString title;
+    QString appId;
+    QSize minSize;
+    QSize maxSize;
+    bool destroyed = false;
+};
+
+// A headless Weston in a runtime directory of its own, started here and stopped with the object.
+// Its "proto" log scope records every request the clients make, so the test reads what the
+// compositor itself received.
+class Weston {
+public:
+    explicit Weston(QSize output) {
+        QFile::setPermissions(runtime_.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        log_ = QDir(runtime_.path()).filePath(QStringLiteral("weston.log"));
+        process_.setProgram(QStringLiteral("weston"));
+        process_.setArguments(
+            {QStringLiteral("--backend=headless-backend.so"),
+             QStringLiteral("--socket=") + socket(), QStringLiteral("--no-config"),
+             QStringLiteral("--idle-time=0"), QStringLiteral("--width=%1").arg(output.width()),
+             QStringLiteral("--height=%1").arg(output.height()),
+             QStringLiteral("--logger-scopes=log,proto"), QStringLiteral("--log=") + log_});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start();
+        const QString path = QDir(runtime_.path()).filePath(socket());
+        const QDeadlineTimer deadline(kServerStartMs);
+        while (!QFile::exists(path) && process_.state() != QProcess::NotRunning &&
+               !deadline.hasExpired()) {
+            process_.waitForFinished(20);
+        }
+        if (!QFile::exists(path)) {
+            error_ = QStringLiteral("weston did not start: ") +
+                     QString::fromLocal8Bit(process_.readAll()) + log().right(2000);
+        }
+    }
+    ~Weston() {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+    Weston(const Weston&) = delete;
+    Weston& operator=(const Weston&) = delete;
+
+    bool ok() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
+    QString socket() const { return QStringLiteral("kerbona-test"); }
+    QString runtimeDir() const { return runtime_.path(); }
+
+    // The environment of a client of this compositor.
+    QProcessEnvironment clientEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.remove(QStringLiteral("DISPLAY"));
+        return env;
+    }
+
+    QString log() const {
+        QFile file(log_);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Every toplevel the clients made, in the order they were made.
+    QList<Toplevel> toplevels() const {
+        static const QRegularExpression request(
+            QStringLiteral(R"(client (\S+) rq xdg_(surface|toplevel)@(\d+)\.(\w+)\((.*)\)\s*$)"));
+        QList<Toplevel> found;
+        auto find = [&found](const QString& client, const QString& id) -> Toplevel* {
+            for (Toplevel& t : found) {
+                if (t.client == client && t.id == id && !t.destroyed)
+                    return &t;
+            }
+            return nullptr;
+        };
+        static const QRegularExpression newToplevel(QStringLiteral(R"(new id xdg_toplevel@(\d+))"));
+        static const QRegularExpression size(QStringLiteral(R"((\d+), (\d+))"));
+        for (const QString& line : log().split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = request.match(line);
+            if (!m.hasMatch())
+                continue;
+            const QString client = m.captured(1);
+            const QString verb = m.captured(4);
+            const QString args = m.captured(5);
+            if (m.captured(2) == QLatin1String("surface") &&
+                verb == QLatin1String("get_toplevel")) {
+                found.append({client, newToplevel.match(args).captured(1), {}, {}, {}, {}, false});
+                continue;
+            }
+            Toplevel* t = find(client, m.captured(3));
+            if (m.captured(2) != QLatin1String("toplevel") || !t)
+                continue;
+            const QString quoted = args.mid(1, args.size() - 2);
+            const QRegularExpressionMatch wh = size.match(args);
+            if (verb == QLatin1String("set_title"))
+                t->title = quoted;
+            else if (verb == QLatin1String("set_app_id"))
+                t->appId = quoted;
+            else if (verb == QLatin1String("set_min_size"))
+                t->minSize = QSize(wh.captured(1).toInt(), wh.captured(2).toInt());
+            else if (verb == QLatin1String("set_max_size"))
+                t->maxSize = QSize(wh.captured(1).toInt(), wh.captured(2).toInt());
+            else if (verb == QLatin1String("destroy"))
+                t->destroyed = true;
+        }
+        return found;
+    }
+
+    // Waits until some toplevel satisfies `test`.
+    template <typename Test>
+    bool waitForToplevel(Test test, int timeoutMs = kServerStartMs) const {
+        const QDeadlineTimer deadline(timeoutMs);
+        do {
+            for (const Toplevel& t : toplevels()) {
+                if (test(t))
+                    return true;
+            }
+            QThread::msleep(20);
+        } while (!deadline.hasExpired());
+        return false;
+    }
+
+private:
+    QTemporaryDir runtime_;
+    QString log_;
+    QProcess process_;
+    QString error_;
+};
+
+// A private X server, for the same steps on X11.
+class Xvfb {
+public:
+    Xvfb() {
+        process_.setProgram(QStringLiteral("Xvfb"));
+        // -displayfd 1: the server picks a free display and says which on its standard output.
+        process_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
+                               QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        process_.start();
+        const QDeadlineTimer deadline(kServerStartMs);
+        while (!process_.canReadLine() && process_.state() != QProcess::NotRunning &&
+               !deadline.hasExpired()) {
+            process_.waitForReadyRead(50);
+        }
+        display_ = QString::fromLatin1(process_.readLine()).trimmed();
+    }
+    ~Xvfb() {
+        process_.terminate();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(5000);
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    bool ok() const { return !display_.isEmpty(); }
+
+    QProcessEnvironment clientEnvironment(const QString& runtimeDir) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + display_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+}  // namespace kerbona::test
