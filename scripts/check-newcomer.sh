@@ -78,7 +78,7 @@ check_sizes() {
     # --assume-no: apt prints what the install would cost, then stops.
     in_root "$out/root" root "apt-get install --assume-no --no-install-recommends \
       $(scripts/install-deps.sh --list $set | tr '\n' ' ')" > "$out/$set.log" 2>&1 || true
-    say "sizes: install-deps.sh $set: $(grep -o '^[0-9]* newly installed' "$out/$set.log") packages, $(apt_cost "$out/$set.log")"
+    say "sizes: install-deps.sh $set: $(grep -o '[0-9]* newly installed' "$out/$set.log" | cut -d' ' -f1) packages, $(apt_cost "$out/$set.log")"
   done
 }
 
