@@ -75,7 +75,7 @@ sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo > /dev/null || cannot_install "installing packages needs root, sudo is not installed"
   echo "install-deps: installing ${missing[*]} with sudo"
-  sudo -v || cannot_install "installing packages needs root, and sudo refused"
+  sudo true || cannot_install "installing packages needs root, and sudo refused"
   sudo=(sudo)
 fi
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q

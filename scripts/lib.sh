@@ -53,7 +53,8 @@ KB_DEBIAN_MIRROR=http://deb.debian.org/debian
 
 # Makes a fresh Debian 12 (minbase, plus the comma-separated packages in $2) at $1, with /proc and
 # /dev bound into it until exit. The first call per package list downloads it into
-# ~/.cache/kerbona; later ones unpack that in seconds. Needs root, debootstrap and the mirror.
+# ~/.cache/kerbona; later ones in the same week unpack that in seconds (run apt-get update in the
+# root before installing). Needs root, debootstrap and the mirror.
 kb_debian_root() {
   local root="$1" include="${2:-}" cache tarball log
   cache="${XDG_CACHE_HOME:-$HOME/.cache}/kerbona"
@@ -62,7 +63,7 @@ kb_debian_root() {
   local opts=(--variant=minbase)
   [ -n "$include" ] && opts+=(--include="$include")
   mkdir -p "$cache"
-  if [ ! -s "$tarball" ]; then
+  if [ ! -s "$tarball" ] || [ -n "$(find "$tarball" -mtime +6)" ]; then
     rm -rf --one-file-system "$root.download"
     debootstrap "${opts[@]}" --make-tarball="$tarball.part" bookworm "$root.download" \
       "$KB_DEBIAN_MIRROR" > "$log" 2>&1 || {
