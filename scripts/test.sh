@@ -20,12 +20,32 @@ results="$KB_SCRATCH/results.xml"
 status=0
 ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --output-junit "$results" || status=$?
 
-# CTest's own last line counts a skipped test among the passed; say each count.
+# CTest's own last line counts a skipped test among the passed: list each skip with its reason
+# (from the fault scripts, GoogleTest or QtTest), then say each count.
 count() { # the attribute $1 of the results' testsuite element
   awk -v name="$1" -F'"' '$1 ~ "^[[:space:]]*" name "=$" { print $2; exit } /^[[:space:]]*>/ { exit }' "$results"
 }
+skip_reasons() {
+  awk '
+    function text(s) { sub(/^[[:space:]]*<system-out>/, "", s); gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s)
+                       gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s); gsub(/&amp;/, "\\&", s); return s }
+    function say(why) { if (!said) printf "  %s: %s\n", name, why; said = 1 }
+    /<testcase / { name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
+                   skip = /status="notrun"/; said = 0; next_line = 0; next }
+    /<\/testcase>/ { if (skip && !said) say("(no reason given)"); skip = 0; next }
+    !skip { next }
+    next_line { say(text($0)); next_line = 0; next }
+    { line = text($0) }
+    line ~ /: Skipped$/ { next_line = 1; next }
+    line ~ /^SKIPPED: / { sub(/^SKIPPED: /, "", line); say(line); next }
+    line ~ /^SKIP   : / { sub(/^SKIP   : /, "", line); say(line); next }' "$results"
+}
 if [ -s "$results" ]; then
   total="$(count tests)" failed="$(count failures)" skipped="$(count skipped)"
+  if [ "$skipped" -gt 0 ]; then
+    echo "Skipped, because they cannot run here:"
+    skip_reasons
+  fi
   echo "test.sh: $total tests: $((total - failed - skipped)) passed, $skipped skipped, $failed failed"
 fi
 exit $status
