@@ -3,7 +3,7 @@
 # installed game under Xvfb from a home directory, then builds the .deb and checks it.
 # Usage: scripts/check-package.sh [--chroot]
 #   --chroot (or KERBONA_CHECK_CHROOT=1) also installs the .deb into a fresh Debian 12 chroot and
-#   starts the game there; it downloads a few hundred megabytes, so it is off by default.
+#   starts the game there; it downloads about 130 MB, so it is off by default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
