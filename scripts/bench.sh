@@ -9,23 +9,22 @@ pairs="${1:-10}"
 idle="${2:-60}"
 games="${3:-100000}"
 
-scripts/install-deps.sh
-dir=build/bench-all
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKERBONA_BUILD_BENCH=ON \
-  -DKERBONA_BUILD_TESTS=OFF > /dev/null
-cmake --build "$dir" --target kerbona startup_probe startup_bare click_bench core_bench soak
+source scripts/lib.sh
 
-out="$(mktemp)"
-runtime="$(mktemp -d)"
-chmod 700 "$runtime"
-trap 'kill "${xvfb:-}" 2> /dev/null || true; rm -rf "$out" "$runtime"' EXIT
-export XDG_RUNTIME_DIR="$runtime"
+scripts/install-deps.sh test
+cmake --preset bench > /dev/null
+cmake --build --preset bench --target kerbona startup_probe startup_bare click_bench core_bench soak
+dir=build/bench
+
+kb_use_runtime_dir
+out="$KB_SCRATCH/results"
+kb_at_exit 'kill "${xvfb:-}" 2> /dev/null'
 
 # A private X server, with no window manager: the map is the game's own.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$runtime/display" > /dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$KB_SCRATCH/display" > /dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 100); do [ -s "$runtime/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -1 "$runtime/display")"
+for _ in $(seq 100); do [ -s "$KB_SCRATCH/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -1 "$KB_SCRATCH/display")"
 
 game="$PWD/$dir/app/kerbona"
 echo "== start-up, $pairs rounds"

@@ -3,9 +3,10 @@
 # installed game under Xvfb from a home directory, then builds the .deb and checks it.
 # Usage: scripts/check-package.sh [--chroot]
 #   --chroot (or KERBONA_CHECK_CHROOT=1) also installs the .deb into a fresh Debian 12 chroot and
-#   starts the game there; it downloads a few hundred megabytes, so it is off by default.
+#   starts the game there; it downloads about 130 MB, so it is off by default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 source_dir="$PWD"
 
 chroot_check="${KERBONA_CHECK_CHROOT:-0}"
@@ -16,19 +17,13 @@ for arg in "$@"; do
     esac
 done
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 build="$source_dir/build/package"
 app_id=org.kerbona.Kerbona
 icon_sizes=(16 24 32 48 64 128 256)
-work="$(mktemp -d)"
-mounted=()
-cleanup() {
-    local m
-    for m in "${mounted[@]}"; do umount -l "$m" 2>/dev/null || true; done
-    rm -rf --one-file-system "$work"
-}
-trap cleanup EXIT
+kb_scratch
+work="$KB_SCRATCH"
 
 step() { printf '\n== %s\n' "$*"; }
 fail() {
@@ -140,8 +135,7 @@ start_from_home() {
     local bin="$1" out="$2" home="$3"
     mkdir -p "$home" "$out"
     local runtime
-    runtime="$(mktemp -d)"
-    chmod 700 "$runtime"
+    runtime="$(kb_runtime_dir)"
     # xvfb-run is a dash script, and dash drops exported bash functions: hand over a file.
     game_script >"$out/run-game.sh"
     (
@@ -149,7 +143,6 @@ start_from_home() {
         env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$runtime" \
             xvfb-run -a -s "-screen 0 1280x1024x24" bash "$out/run-game.sh" "$bin" "$out"
     ) || fail "the game did not start (see above)"
-    rm -rf "$runtime"
     [ -f "$home/HISCORE.DAT" ] || fail "the game wrote no HISCORE.DAT in its working directory"
     [ "$(stat -c %s "$home/HISCORE.DAT")" = 280 ] ||
         fail "HISCORE.DAT is $(stat -c %s "$home/HISCORE.DAT") bytes, not 280"
@@ -206,7 +199,7 @@ echo "the package is complete and installable"
 # A fresh Debian 12 with only the package (and a virtual display) installed: proves that the
 # declared dependencies are enough to start the game.
 check_in_chroot() {
-    local mirror=http://deb.debian.org/debian root="$work/chroot"
+    local mirror="$KB_DEBIAN_MIRROR" root="$work/chroot"
     if ! command -v debootstrap >/dev/null; then
         echo "SKIPPED: debootstrap is not installed"
         return 0
@@ -215,19 +208,14 @@ check_in_chroot() {
         echo "SKIPPED: the Debian mirror $mirror cannot be reached"
         return 0
     fi
-    debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 || {
-        tail -n 20 "$work/debootstrap.log" >&2
-        fail "debootstrap could not make a Debian 12 chroot"
-    }
-    local m
-    for m in proc dev; do
-        if mount --bind "/$m" "$root/$m" 2>/dev/null; then
-            mounted+=("$root/$m")
-        fi
-    done
+    kb_debian_root "$root" || fail "debootstrap could not make a Debian 12 chroot"
     cp "$deb" "$root/tmp/"
+    chroot "$root" apt-get update -q >"$work/chroot-apt.log" 2>&1 || {
+        tail -n 30 "$work/chroot-apt.log" >&2
+        fail "apt-get update failed in the fresh Debian 12"
+    }
     chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-        "/tmp/$(basename "$deb")" xvfb xauth xdotool x11-utils imagemagick >"$work/chroot-apt.log" 2>&1 || {
+        "/tmp/$(basename "$deb")" xvfb xauth xdotool x11-utils imagemagick >>"$work/chroot-apt.log" 2>&1 || {
         tail -n 30 "$work/chroot-apt.log" >&2
         fail "the package does not install in a fresh Debian 12"
     }

@@ -3,6 +3,7 @@
 # Usage: scripts/fuzz.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
 seconds="${1:-10}"
 out="build/fuzz"
 mkdir -p "$out"

@@ -1,33 +1,87 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing the game need; skips what is there.
+# Installs the Debian 12 packages of the named sets, skipping what is there.
+# Usage: scripts/install-deps.sh SET...        installs the sets (root, or a user with sudo)
+#        scripts/install-deps.sh --list SET... prints their packages, one a line
+# Sets: run       building the release and playing it
+#       headless  a virtual X server, for playing with no display (scripts/run.sh --headless)
+#       test      run and headless, and what the tests, benchmarks, fuzzing and packaging need
+# The README's dependency table lists the same packages with the reason for each.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config            # the build
+run=(
+  cmake ninja-build g++                       # the build
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev # widgets, sound, artwork
   libqt6svg6                                  # drawing SVG at run time
-  googletest libgtest-dev libbenchmark-dev    # tests and benchmarks
-  clang clang-format libclang-rt-14-dev       # formatting check and libFuzzer
-  xvfb xauth xdotool x11-utils imagemagick    # a display for the game without one, screenshots
   fonts-dejavu-core fonts-liberation          # metric-friendly stand-ins for MS Sans Serif
+  qt6-wayland                                 # the game on a Wayland desktop, natively
+)
+headless=(
+  xvfb xauth # a display for the game without one
+)
+test=(
+  "${run[@]}" "${headless[@]}"
+  googletest libgtest-dev                     # the tests of the rules and the stored data
+  xdotool x11-utils                           # the fault tests find and answer the game's windows
+  libbenchmark-dev libx11-dev strace          # benchmarks: Google Benchmark, the start-up probe, system calls
+  clang clang-format libclang-rt-14-dev       # formatting check and libFuzzer
+  imagemagick                                 # screenshots, checking the icons
   desktop-file-utils appstream file dpkg-dev  # checking the install and building the .deb
   debootstrap wget                            # a fresh Debian 12 to install the .deb into
-  libx11-dev strace                           # the start-up probe (Xlib), the idle system-call count
   libxdamage-dev                              # the start-up probe's clock to the first frame
   pulseaudio pulseaudio-utils                 # a null-sink sound server for the quit test
-  qt6-wayland                                 # the game on a Wayland desktop, natively
   weston                                      # a headless Wayland compositor for the tests
   at-spi2-core dbus-daemon python3-pyatspi    # a private accessibility bus, read as a screen reader
 )
 
+usage() {
+  sed -n '3,7s/^# \{0,1\}//p' "$0" >&2
+  exit 2
+}
+
+list=0
+if [ "${1:-}" = --list ]; then
+  list=1
+  shift
+fi
+[ $# -gt 0 ] || usage
+packages=()
+for set in "$@"; do
+  case "$set" in
+  run) packages+=("${run[@]}") ;;
+  headless) packages+=("${headless[@]}") ;;
+  test) packages+=("${test[@]}") ;;
+  *) usage ;;
+  esac
+done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk '!seen[$0]++')
+if [ $list = 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
+
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# Says what is missing and how to get it, for a user who cannot install it.
+cannot_install() {
+  {
+    echo "install-deps: $1, and these Debian 12 packages are missing:"
+    echo "  ${missing[*]}"
+    echo "install-deps: ask someone with root to install them, then run this command again:"
+    echo "  apt-get install --no-install-recommends ${missing[*]}"
+  } >&2
+  exit 1
+}
+
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo > /dev/null || cannot_install "installing packages needs root, sudo is not installed"
+  echo "install-deps: installing ${missing[*]} with sudo"
+  sudo true || cannot_install "installing packages needs root, and sudo refused"
+  sudo=(sudo)
+fi
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

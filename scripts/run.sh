@@ -1,8 +1,38 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds the game and starts it.
+# The one command to play: installs what building and running need, builds the release and starts
+# the game in play/, the folder where it keeps its two files (git ignores it).
+# Usage: scripts/run.sh [--headless]   (root, or a user with sudo; --headless runs the game inside
+#   a virtual X server, installed first, for a machine with no display)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset release >/dev/null
+source scripts/lib.sh
+
+headless=0
+case "${1:-}" in
+"") ;;
+--headless) headless=1 ;;
+*)
+  echo "usage: $0 [--headless]" >&2
+  exit 2
+  ;;
+esac
+if [ $headless = 0 ] && ! kb_has_display; then
+  echo "$KB_NO_DISPLAY" >&2
+  exit 2
+fi
+
+sets=(run)
+[ $headless = 1 ] && sets+=(headless)
+scripts/install-deps.sh "${sets[@]}"
+cmake --preset release > /dev/null
 cmake --build --preset release
-exec build/release/app/kerbona
+
+game="$PWD/build/release/app/kerbona"
+mkdir -p play
+cd play
+echo "run.sh: the game keeps its files in $PWD"
+if [ $headless = 1 ]; then
+  echo "run.sh: the game runs inside a virtual X server, where nothing shows; Ctrl+C ends it"
+  exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" "$game"
+fi
+exec "$game"

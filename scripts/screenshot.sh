@@ -6,7 +6,9 @@
 # factor (1.5 is 150 %), passed to Qt as QT_SCALE_FACTOR on a screen made that much larger.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 root="$PWD"
+scripts/install-deps.sh test
 
 scale=1
 if [ "${1:-}" = "--scale" ]; then
@@ -35,10 +37,9 @@ exe="$(realpath "$exe")"
 mkdir -p "$(dirname "$out")"
 out="$(realpath -m "$out")"
 
-work="$(mktemp -d)"
-runtime="$(mktemp -d)"
-chmod 700 "$runtime"
-trap 'rm -rf "$work" "$runtime"' EXIT
+kb_scratch
+work="$(kb_scratch_dir work)"
+runtime="$(kb_runtime_dir)"
 
 # Inside the virtual display: start the game, wait for its window, let it draw, take the
 # picture of the whole screen cropped to the window, then close the game.

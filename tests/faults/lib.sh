@@ -13,6 +13,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Copies the program $1, and the files given after it, into the scratch area, where another user
+# can run them wherever the clone is (a home directory is usually closed to others); prints
+# the copy's path.
+reachable_copy() {
+  local bin="$SCRATCH/bin" f
+  mkdir -p "$bin" && chmod 755 "$bin" || exit 1
+  for f in "$@"; do
+    install -m 755 "$f" "$bin/" || exit 1
+  done
+  echo "$bin/$(basename "$1")"
+}
+# The game with its sound module, which it loads from beside itself.
+GAME="$(reachable_copy "$GAME" "$(dirname "$GAME")"/kerbona_sound*.so)" || exit 1
+
 fail() {
   echo "FAIL: $*"
   FAILURES=$((FAILURES + 1))

@@ -6,7 +6,7 @@
 #                              KERBONA_FAULT_ROUNDS rounds of 20 copies, 3)
 source "$(dirname "$0")/lib.sh"
 
-CONNECT="${KERBONA_CONNECT:?the path of fault_connect}"
+CONNECT="$(reachable_copy "${KERBONA_CONNECT:?the path of fault_connect}")" || exit 1
 ROUNDS="${KERBONA_FAULT_ROUNDS:-3}"
 COPIES=20
 

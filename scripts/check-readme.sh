@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Fails when the README and the scripts disagree: the packages of each install set in the
+# dependency table, and the advice for a missing display that scripts/run.sh gives.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+failed=0
+
+# The packages that the README's dependency table puts in set $1, one a line.
+readme_set() {
+  awk -v set="$1" '
+    /^## / { on = ($0 == "## Dependencies"); next }
+    on && /^\| `/ {
+      split($0, cell, "|"); gsub(/ /, "", cell[3])
+      if (cell[3] == set) { n = split(cell[2], w, "`"); for (i = 2; i <= n; i += 2) print w[i] }
+    }' README.md | sort
+}
+script_set() { scripts/install-deps.sh --list "$@" | sort; }
+compare_set() { # set, then the script's packages of that set on standard input
+  local want
+  want="$(cat)"
+  if [ "$(readme_set "$1")" != "$want" ]; then
+    echo "check-readme: the README's '$1' packages differ from scripts/install-deps.sh (< README, > script):"
+    diff <(readme_set "$1") <(echo "$want") || true
+    failed=1
+  fi
+}
+compare_set run < <(script_set run)
+compare_set headless < <(script_set headless)
+compare_set test < <(comm -23 <(script_set test) <(script_set run headless))
+
+if ! grep -qF "$KB_NO_DISPLAY" README.md; then
+  echo "check-readme: the README does not give the no-display advice of scripts/lib.sh:"
+  echo "  $KB_NO_DISPLAY"
+  failed=1
+fi
+status=0
+said="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM scripts/run.sh 2>&1)" || status=$?
+if [ "$status" -eq 0 ] || [ "$said" != "$KB_NO_DISPLAY" ]; then
+  echo "check-readme: scripts/run.sh with no display gave status $status and said:"
+  echo "  $said"
+  failed=1
+fi
+[ $failed -eq 0 ] && echo "The README agrees with the scripts"
+exit $failed
