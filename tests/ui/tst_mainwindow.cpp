@@ -164,7 +164,8 @@ void MainWindowTest::aHiddenSquareLeavesThePanelUnderTheMouse() {
 
 void MainWindowTest::aClickRepaintsOnlyTheSquaresThatChanged() {
     Fixture f;
-    QTest::qWait(20);  // let the first paint of the board pass
+    // The opening's hints go on the board now, not at a check tick while we watch.
+    f.form->Timer2->fire();
 
     std::set<SquareButton*> painted;
     struct Spy : QObject {
@@ -179,6 +180,14 @@ void MainWindowTest::aClickRepaintsOnlyTheSquaresThatChanged() {
     for (const auto& row : f.form->SquareButtons)
         for (SquareButton* s : row)
             s->installEventFilter(&spy);
+    // Let the board's first paint pass, however slow the build: watch until nothing paints.
+    for (int i = 0; i < 100; ++i) {
+        painted.clear();
+        QTest::qWait(50);
+        if (painted.empty())
+            break;
+    }
+    QVERIFY2(painted.empty(), "the board settles before the click");
 
     f.click(1, 10);  // refused: the clicked square and the knight's change, nothing else
     QTest::qWait(20);
