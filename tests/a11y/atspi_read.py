@@ -202,8 +202,9 @@ def main_window_checks(pyatspi, app, env):
                       and n == knights[0][1]),
           "the knight's square gets the focus when the window does: " + repr(events.seen[-3:]))
     check(has(knight, pyatspi.STATE_FOCUSED), "the knight's square is focused")
-    # Down and Right to a square in reach: two rows down, one column to the side.
-    target = (row + 2, col + 1) if row <= 8 and col <= 9 else (row - 2, col - 1)
+    # To a square in reach: two rows up or down, one column to the side, whichever is on the board.
+    target = next((row + dr, col + dc) for dr, dc in ((2, 1), (2, -1), (-2, 1), (-2, -1))
+                  if 1 <= row + dr <= 10 and 1 <= col + dc <= 10)
     del events.seen[:]
     keys = (["Down"] * 2 if target[0] > row else ["Up"] * 2) + (["Right"] if target[1] > col else ["Left"])
     for k in keys:
@@ -229,24 +230,48 @@ def main_window_checks(pyatspi, app, env):
 
 
 # Each dialog the keys open, as the bus shows it: its controls, each with a name, then closed.
+# The game is paused first: the clock takes a point a second, and a score of 0 never ranks,
+# however slow the build. Ending the game keeps the pause; the settings end it as they close.
 DIALOGS = [
+    ("z F10", "Gratula!", ["push button", "text"]),
+    ("F10", "Vége a játéknak", ["push button"]),
     ("b", "Beállítások", ["push button", "check box", "spin button", "slider", "radio button"]),
     ("alt+s n", "Kerbona névjegye", ["push button"]),
     ("alt+e t", "Lista törlése", ["push button"]),
-    ("F10", "Gratula!", ["push button", "text"]),
-    ("F10", "Vége a játéknak", ["push button"]),
 ]
+
+
+def menu_open(pyatspi, app):
+    return any(a.getRoleName() == "popup menu" and has(a, pyatspi.STATE_SHOWING) for a in walk(app))
 
 
 def dialog_checks(pyatspi, app, env, dialogs, close="Return"):
     for keys, title, roles in dialogs:
-        for k in keys.split():
+        keys = keys.split()
+        for i, k in enumerate(keys):
             xdo(env, "key", k)
+            if k.startswith("alt+") and i + 1 < len(keys):
+                # The menu's letter goes to the menu only once the menu is open; a window just
+                # given back its focus may not take the menu key yet, so it is typed again.
+                for _ in range(5):
+                    end = time.time() + 2
+                    while time.time() < end and not menu_open(pyatspi, app):
+                        time.sleep(0.05)
+                    if menu_open(pyatspi, app):
+                        break
+                    xdo(env, "key", k)
         dialog = None
         end = time.time() + 10
+        resend = time.time() + 1
         while dialog is None and time.time() < end:
             dialog = find(app, "dialog", title)
             time.sleep(0.05)
+            # A menu is on the bus a moment before it takes the keyboard: a letter typed in
+            # that moment is lost, so type it again while the menu stays open.
+            if dialog is None and len(keys) > 1 and time.time() > resend and menu_open(
+                    pyatspi, app):
+                xdo(env, "key", keys[-1])
+                resend = time.time() + 1
         check(dialog is not None, f"'{title}' is on the bus as a dialog")
         if dialog is None:
             continue

@@ -99,6 +99,10 @@ public:
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         env.remove(QStringLiteral("DISPLAY"));
+        // Mesa's EGL, which Qt's Wayland platform loads, leaks one buffer a process from code it
+        // has unloaded before the leak check can name it; every other test checks our own leaks.
+        if (const QString asan = env.value(QStringLiteral("ASAN_OPTIONS")); !asan.isEmpty())
+            env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":detect_leaks=0"));
         return env;
     }
 
