@@ -113,6 +113,16 @@ bool clearNonFile(const QString& path, QString* why) {
     return false;
 }
 
+// Removes name if it is still the file held open (and flocked) as held, so no other copy has
+// taken it over meanwhile. True when it is gone.
+bool unlinkHeld(const QByteArray& name, const struct stat& held) {
+    struct stat now {};
+    if (::lstat(name.constData(), &now) != 0 || now.st_dev != held.st_dev ||
+        now.st_ino != held.st_ino)
+        return true;
+    return ::unlink(name.constData()) == 0 || errno == ENOENT;
+}
+
 // A lock file that Qt did not take over. Whether a process holds it is the kernel's to say: the
 // holder keeps a flock on it for as long as it runs. What the file says (empty, garbled, a PID
 // that is gone or belongs to someone else, another host's name) proves nothing either way.
@@ -149,16 +159,26 @@ Owner judge(const QString& path, bool inTurn, bool patienceOver, QString* why) {
         ::close(fd);
         return Owner::Unsure;
     }
-    // Still the file this copy holds, so no other copy has taken it over meanwhile.
-    struct stat now {};
-    if (::lstat(name.constData(), &now) == 0 && now.st_dev == held.st_dev &&
-        now.st_ino == held.st_ino && ::unlink(name.constData()) != 0 && errno != ENOENT) {
+    const bool removed = unlinkHeld(name, held);
+    if (!removed)
         *why = failed(path, errno);
-        ::close(fd);
-        return Owner::Unusable;
-    }
     ::close(fd);
-    return Owner::Gone;
+    return removed ? Owner::Gone : Owner::Unusable;
+}
+
+// Qt's guard while it removes a stale lock, left by a copy killed meanwhile. Only for the holder
+// of the turn: no other copy is inside Qt's removal then.
+void removeRemovalGuard(const QString& lockPath) {
+    const QByteArray name = QFile::encodeName(lockPath + QStringLiteral(".rmlock"));
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat held {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        unlinkHeld(name, held);
+    ::close(fd);
 }
 
 }  // namespace
@@ -215,7 +235,9 @@ SingleInstance::Role SingleInstance::acquireIn(const QString& folder, QString* w
             return Role::Alone;
         if (lock->tryLock(0)) {
             lock_ = std::move(lock);
-            // The lock is ours, so no other copy is listening here: what is left is a dead one's.
+            // The lock is ours, so no other copy listens here: what is left is a dead one's.
+            if (turn.held())
+                removeRemovalGuard(path);
             removeSocketLeftovers(folder);
             listen();
             return Role::First;

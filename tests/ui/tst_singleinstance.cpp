@@ -243,6 +243,8 @@ void SingleInstanceTest::aLockThatNoCopyHoldsNeverStopsTheGame_data() {
     QTest::newRow("an empty lock file (a kill while it was made)") << "empty" << runtime;
     QTest::newRow("a garbled lock file") << "garbled" << runtime;
     QTest::newRow("the lock of a copy that is gone") << "dead" << runtime;
+    QTest::newRow("the lock of a copy that is gone, and Qt's removal guard left by a kill")
+        << "dead and guard" << runtime;
     QTest::newRow("the lock of a copy on another host") << "elsewhere" << runtime;
     QTest::newRow("a lock naming a live process that holds nothing") << "live" << runtime;
     QTest::newRow("an empty folder in the lock file's place") << "empty folder" << runtime;
@@ -272,6 +274,9 @@ void SingleInstanceTest::aLockThatNoCopyHoldsNeverStopsTheGame() {
         QVERIFY(writeFile(lock, "\x7f\x01 not a lock\n"));
     } else if (state == "dead") {
         QVERIFY(writeFile(lock, QByteArray::number(deadPid()) + "\nkerbona\n" + host + "\n"));
+    } else if (state == "dead and guard") {
+        QVERIFY(writeFile(lock, QByteArray::number(deadPid()) + "\nkerbona\n" + host + "\n"));
+        QVERIFY(writeFile(lock + QStringLiteral(".rmlock"), {}));
     } else if (state == "elsewhere") {
         QVERIFY(writeFile(lock, QByteArray::number(deadPid()) + "\nkerbona\nanother-host\n"));
     } else if (state == "live") {
@@ -320,6 +325,8 @@ void SingleInstanceTest::aLockThatNoCopyHoldsNeverStopsTheGame() {
         QCOMPARE(game->state(), QProcess::Running);
         QVERIFY(!QString::fromUtf8(game->readAllStandardError()).contains(kAlone));
     }
+    if (state == "dead and guard")
+        QVERIFY(!QFileInfo::exists(lock + QStringLiteral(".rmlock")));
     // What the game found in its way and could not use stays as it was.
     if (state == "full folder")
         QCOMPARE(readFile(QDir(lock).filePath(QStringLiteral("note"))), QStringLiteral("mine"));
