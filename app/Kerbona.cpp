@@ -26,17 +26,32 @@ bool isSet(const char* name) {
 
 // One run of the game in the application; its parts are gone when it returns.
 int play(QApplication& app, const QByteArray& activationToken) {
+    using Role = kerbona::app::SingleInstance::Role;
     kerbona::app::SingleInstance instance;
-    if (!instance.acquire()) {
-        instance.askFirstToRaise(3000, activationToken);
-        return 0;
+    const Role role = instance.acquire();
+    if (role == Role::Later) {
+        if (instance.askFirstToRaise(activationToken))
+            return 0;
+        // A copy that holds the lock but never answers must not keep the player out.
+        std::fprintf(stderr,
+                     "kerbona: the running copy (lock %s) does not answer; this one starts as "
+                     "well\n",
+                     qPrintable(instance.lockPath()));
+    } else if (role == Role::Alone) {
+        std::fprintf(stderr, "kerbona: starting without the one-copy check: %s\n",
+                     qPrintable(instance.why()));
+    } else if (!instance.why().isEmpty()) {
+        std::fprintf(stderr, "kerbona: %s\n", qPrintable(instance.why()));
     }
 
     // Only now is no other copy writing the data files.
-    for (const char* file : {kerbona::data::kHitListFileName, kerbona::data::kSettingsFileName}) {
-        try {
-            kerbona::data::RemoveRewriteLeftovers(file);
-        } catch (...) {  // a leftover that stays does no harm
+    if (role == Role::First) {
+        for (const char* file :
+             {kerbona::data::kHitListFileName, kerbona::data::kSettingsFileName}) {
+            try {
+                kerbona::data::RemoveRewriteLeftovers(file);
+            } catch (...) {  // a leftover that stays does no harm
+            }
         }
     }
 
@@ -66,8 +81,9 @@ int main(int argc, char** argv) {
     // Qt aborts without a display; say what to do instead.
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
         std::fputs(
-            "kerbona: the game needs a graphical display (DISPLAY and WAYLAND_DISPLAY are not "
-            "set); without one, run it as: xvfb-run kerbona\n",
+            "kerbona: the game needs a graphical display, and neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set. Run it inside a virtual X server: xvfb-run -a kerbona "
+            "(from the source folder: scripts/run.sh --headless)\n",
             stderr);
         return 2;
     }

@@ -1,33 +1,46 @@
 // One copy of the game at a time: a per-user lock, and a local socket for raising the first copy.
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace kerbona::app {
 
-// The lock decides which copy is the first, so copies started at once cannot all win; a lock
-// left by a crashed copy is taken over because its process is gone. Only the lock's holder
-// listens, so no later copy can steal the socket's name.
+// The lock decides which copy is the first, so copies started at once cannot all win. A lock
+// that no live process holds (empty, garbled, of a dead copy or of another host) is taken over;
+// where no lock can be made at all, the game runs without one rather than not at all. Only the
+// lock's holder listens, so no later copy can steal the socket's name.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // In the user's runtime directory, or a per-user cache directory where there is none.
+    enum class Role {
+        First,  // holds the lock and listens for later copies
+        Later,  // a live copy holds the lock: ask it to raise its window
+        Alone,  // no lock could be made: this copy runs on its own; why() says why
+    };
+
+    // In the first folder of lockFolderBases() that is this user's alone.
     explicit SingleInstance(QObject* parent = nullptr);
-    explicit SingleInstance(const QString& directory, QObject* parent = nullptr);
+    // In the first of these bases that serves.
+    explicit SingleInstance(const QStringList& bases, QObject* parent = nullptr);
+    ~SingleInstance() override;
 
-    // True for the first copy, which then listens for the later ones.
-    bool acquire();
-    // For a later copy: asks the first copy to raise its window, retrying while it starts up,
-    // for at most timeoutMs. True when the first copy answered. On Wayland only a copy the
-    // desktop started with an activation token may take the focus; the token goes along.
-    bool askFirstToRaise(int timeoutMs = 3000, const QByteArray& activationToken = {});
+    Role acquire();
+    // For a later copy: asks the first copy to raise its window. True when it answered. On
+    // Wayland only a copy the desktop started with an activation token may take the focus; the
+    // token goes along.
+    bool askFirstToRaise(const QByteArray& activationToken = {});
 
-    static QString defaultDirectory();
+    // Why this copy runs alone, or why later copies cannot reach it; empty when all is well.
+    QString why() const { return why_; }
+    QString folder() const { return folder_; }
     QString lockPath() const;
     QString serverPath() const;
 
@@ -36,12 +49,22 @@ signals:
     void raiseRequested(const QString& activationToken);
 
 private:
+    Role acquireIn(const QString& folder, QString* why);
+    void listen();
     void serve();
 
-    QString directory_;
-    QLockFile lock_;
+    QStringList bases_;
+    QString folder_;
+    QString why_;
+    std::unique_ptr<QLockFile> lock_;
     QLocalServer server_;
 };
+
+// Asks the copy listening at serverPath to raise its window: tries to connect for connectMs (the
+// first copy listens right after it takes the lock), then waits answerMs for the answer (it
+// answers from its event loop, which its start-up may keep busy for a while).
+bool askToRaise(const QString& serverPath, const QByteArray& activationToken = {},
+                int connectMs = 3000, int answerMs = 7000);
 
 // Brings the window (and a modal dialog open over it, or before it is shown) to the front; a
 // minimised window stays minimised and only asks for attention. On Wayland a client cannot

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Kills the real game with SIGKILL at random moments of its start-up, when it rewrites both data
-# files, many times over: each file is afterwards its old content or its new one, never torn,
-# and what a kill leaves beside them is cleared at the next start.
-# Usage: kills.sh   (KERBONA_EXE names the game; KERBONA_FAULT_KILLS the number of kills, 400)
+# Kills the real game with SIGKILL at random moments of its start-up, many times over.
+#   files: when it rewrites both data files: each file is afterwards its old content or its new
+#          one, never torn, and what a kill leaves beside them is cleared at the next start.
+#   lock:  around the moment it takes its single-instance lock and begins to listen: whatever a
+#          kill leaves in the lock folder, the next normal start comes up with its main window
+#          and leaves nothing of the killed copies there.
+# Usage: kills.sh [files|lock]   (KERBONA_EXE names the game; KERBONA_FAULT_KILLS the number of
+#                                 kills, 400; KERBONA_CONNECT the socket probe, for lock)
 source "$(dirname "$0")/lib.sh"
+
+PART="${1:-files}"
 
 KILLS="${KERBONA_FAULT_KILLS:-400}"
 # No more workers than cores: on a small machine more would only stretch the start-up.
@@ -81,25 +87,137 @@ worker() { # index rounds window_ms
     echo "not cleared: $(ls -A "$d" | tr '\n' ' ')" >> "$seen"
 }
 
-window=$(calibrate)
-# Kills spread over the whole start-up, and well past the last write.
-window=$((window + window / 2 + 5))
-echo "start-up writes both files within about $window ms; $KILLS kills in $WORKERS workers"
-per=$(((KILLS + WORKERS - 1) / WORKERS))
-for ((w = 0; w < WORKERS; w++)); do
-  worker "$w" "$per" "$window" &
-done
-wait
-cat "$SCRATCH"/seen.* > "$SCRATCH/all"
-count() { grep -c "^$1" "$SCRATCH/all"; }
-echo "kills: $((per * WORKERS)); $HI old $(count hi-old), new $(count hi-new);" \
-  "$SET old $(count set-old), new $(count set-new); rounds with leftovers $(count leftovers)"
-while read -r line; do
-  fail "$line"
-done < <(grep -E '^(torn|not cleared)' "$SCRATCH/all" | sort | uniq -c)
-# Kills that all fell before or after the writes would prove nothing.
-[ "$(count hi-old)" -gt 0 ] && [ "$(count hi-new)" -gt 0 ] ||
-  fail "the kills never fell on both sides of the best-results rewrite"
-[ "$(count set-old)" -gt 0 ] && [ "$(count set-new)" -gt 0 ] ||
-  fail "the kills never fell on both sides of the settings rewrite"
+files_part() {
+  local window per w
+  window=$(calibrate)
+  # Kills spread over the whole start-up, and well past the last write.
+  window=$((window + window / 2 + 5))
+  echo "start-up writes both files within about $window ms; $KILLS kills in $WORKERS workers"
+  per=$(((KILLS + WORKERS - 1) / WORKERS))
+  for ((w = 0; w < WORKERS; w++)); do
+    worker "$w" "$per" "$window" &
+  done
+  wait
+  cat "$SCRATCH"/seen.* > "$SCRATCH/all"
+  count() { grep -c "^$1" "$SCRATCH/all"; }
+  echo "kills: $((per * WORKERS)); $HI old $(count hi-old), new $(count hi-new);" \
+    "$SET old $(count set-old), new $(count set-new); rounds with leftovers $(count leftovers)"
+  while read -r line; do
+    fail "$line"
+  done < <(grep -E '^(torn|not cleared)' "$SCRATCH/all" | sort | uniq -c)
+  # Kills that all fell before or after the writes would prove nothing.
+  [ "$(count hi-old)" -gt 0 ] && [ "$(count hi-new)" -gt 0 ] ||
+    fail "the kills never fell on both sides of the best-results rewrite"
+  [ "$(count set-old)" -gt 0 ] && [ "$(count set-new)" -gt 0 ] ||
+    fail "the kills never fell on both sides of the settings rewrite"
+}
+
+# What a kill left at the lock: none, an empty file, one naming the killed copy, one naming an
+# earlier copy (the killed one had not taken it yet), or something garbled; and whether Qt's
+# socket folder (a dot and six letters) was left beside it.
+lock_state() { # runtime killed_pid
+  local lock="$1/kerbona/kerbona.lock" pid
+  if [ ! -e "$lock" ]; then
+    echo lock-none
+  elif [ ! -s "$lock" ]; then
+    echo lock-empty
+  else
+    pid="$(head -1 "$lock")"
+    if [ "$pid" = "$2" ]; then
+      echo lock-own
+    elif [[ "$pid" =~ ^[0-9]+$ ]]; then
+      echo lock-earlier
+    else
+      echo lock-garbled
+    fi
+  fi
+  ls -A "$1/kerbona" 2> /dev/null | grep -q '^\.[A-Za-z]\{6\}$' && echo socket-folder
+}
+
+# Milliseconds from the start until the game has taken its lock and listens, with as many
+# copies starting at once as there are workers.
+calibrate_lock() {
+  local i t0 up r rs=() pids=()
+  t0=$(now_ms)
+  for ((i = 0; i < WORKERS; i++)); do
+    r="$(new_runtime)"
+    start_offscreen "$(new_dir calibrate)" "$r"
+    pids+=("$GAME_PID"); rs+=("$r")
+  done
+  for _ in $(seq 4000); do
+    up=0
+    for r in "${rs[@]}"; do
+      [ -S "$r/kerbona/kerbona.socket" ] && up=$((up + 1))
+    done
+    [ "$up" -eq "$WORKERS" ] && break
+    sleep 0.002
+  done
+  echo $(($(now_ms) - t0))
+  for i in "${pids[@]}"; do
+    kill -KILL "$i"; wait "$i" 2> /dev/null
+  done
+}
+
+lock_worker() { # index rounds window_ms
+  local d r i delay pid kinds seen="$SCRATCH/seen.$1"
+  d="$(new_dir worker)"; r="$(new_runtime)"
+  for ((i = 0; i < $2; i++)); do
+    delay=$((RANDOM % ($3 + 1)))
+    start_offscreen "$d" "$r"
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+    kill -KILL "$GAME_PID"; wait "$GAME_PID" 2> /dev/null
+    lock_state "$r" "$GAME_PID"
+  done > "$seen"
+  # A normal start after all those kills, in the same folders.
+  env -C "$d" XDG_RUNTIME_DIR="$r" QT_QPA_PLATFORM=xcb "$GAME" > "$SCRATCH/final.$1" 2>&1 &
+  pid=$!
+  kinds=""
+  for _ in $(seq 400); do
+    kill -0 "$pid" 2> /dev/null || break
+    kinds="$(window_kinds "$pid")"
+    [[ "$kinds" == main* ]] && break
+    sleep 0.05
+  done
+  if [[ "$kinds" != main* ]]; then
+    echo "no window after the kills: $(tail -c 300 "$SCRATCH/final.$1" | tr '\n' ' ')" >> "$seen"
+  elif [ "$(ls -A "$r/kerbona" | tr '\n' ' ')" != "kerbona.lock kerbona.socket " ]; then
+    echo "left in the lock folder: $(ls -A "$r/kerbona" | tr '\n' ' ')" >> "$seen"
+  fi
+  kill -KILL "$pid" 2> /dev/null; wait "$pid" 2> /dev/null
+}
+
+lock_part() {
+  local window per w
+  CONNECT="${KERBONA_CONNECT:?the path of fault_connect}"
+  start_xvfb
+  window=$(calibrate_lock)
+  # Kills from the very start until the slowest copy has its lock and listens.
+  window=$((window + 5))
+  echo "the game listens within about $window ms; $KILLS kills in $WORKERS workers"
+  per=$(((KILLS + WORKERS - 1) / WORKERS))
+  local workers=()
+  for ((w = 0; w < WORKERS; w++)); do
+    lock_worker "$w" "$per" "$window" &
+    workers+=($!)
+  done
+  wait "${workers[@]}"  # not the X server
+  cat "$SCRATCH"/seen.* > "$SCRATCH/all"
+  count() { grep -c "^$1" "$SCRATCH/all"; }
+  echo "kills: $((per * WORKERS)); the lock afterwards: none $(count lock-none)," \
+    "empty $(count lock-empty), the killed copy's $(count lock-own)," \
+    "an earlier copy's $(count lock-earlier), garbled $(count lock-garbled);" \
+    "a socket folder left $(count socket-folder) times"
+  while read -r line; do
+    fail "$line"
+  done < <(grep -E '^(no window|left in)' "$SCRATCH/all")
+  # Kills that all fell before or after the lock was taken would prove nothing.
+  [ "$(count lock-own)" -gt 0 ] && [ "$(($(count lock-none) + $(count lock-earlier)))" -gt 0 ] ||
+    fail "the kills never fell on both sides of taking the lock"
+}
+
+case "$PART" in
+  files) files_part ;;
+  lock) lock_part ;;
+  *) echo "usage: kills.sh [files|lock]"; exit 2 ;;
+esac
 finish

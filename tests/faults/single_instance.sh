@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# One copy at a time under load: copies started at once leave exactly one running and the
-# others end with 0, also right after the running one was killed outright; another user's copy
-# is neither stopped by the first user's nor able to reach it.
-# Usage: single_instance.sh   (KERBONA_EXE the game, KERBONA_CONNECT the socket probe;
-#                              KERBONA_FAULT_ROUNDS rounds of 20 copies, 3)
+# One copy at a time through the real program.
+#   load:  copies started at once leave exactly one running and the others end with 0, also
+#          right after the running one was killed outright.
+#   users: (needs root, to switch users) another user's copy is neither stopped by the first
+#          user's nor able to reach it; another user's folders in the shared places where the lock
+#          would fall back to never keep a game from starting, and are left as they are.
+# Usage: single_instance.sh [load|users]   (KERBONA_EXE the game, KERBONA_CONNECT the socket
+#                                           probe; KERBONA_FAULT_ROUNDS rounds of 20 copies, 3)
 source "$(dirname "$0")/lib.sh"
 
 CONNECT="$(reachable_copy "${KERBONA_CONNECT:?the path of fault_connect}")" || exit 1
 ROUNDS="${KERBONA_FAULT_ROUNDS:-3}"
 COPIES=20
+PART="${1:-load}"
 
 alive() { local n=0 p; for p in "$@"; do kill -0 "$p" 2> /dev/null && n=$((n + 1)); done; echo $n; }
 
@@ -41,32 +45,181 @@ start_at_once() { # user dir runtime
   STARTED=$((STARTED + COPIES))
 }
 
-STARTED=0
-work="$(new_dir work)"
-runtime="$(new_runtime)"
-socket="$runtime/kerbona/kerbona.socket"
-for ((round = 1; round <= ROUNDS; round++)); do
-  start_at_once root "$work" "$runtime"
-  # The one left is the one listening.
-  for _ in $(seq 100); do "$CONNECT" "$socket" > /dev/null && break; sleep 0.05; done
-  "$CONNECT" "$socket" > /dev/null || fail "round $round: the running copy does not answer"
-  # Killed outright, it leaves its lock and socket behind for the next round to take over.
-  [ "$round" -lt "$ROUNDS" ] && { kill -KILL "$SURVIVOR"; wait "$SURVIVOR" 2> /dev/null; }
-done
-first=$SURVIVOR
+# Rounds of copies started at once as this user; leaves the last survivor running as FIRST.
+load_rounds() {
+  local work runtime round
 
-# Another user, with a runtime directory of its own, runs alongside.
-other_work="$(new_dir other)"; chown nobody:nogroup "$other_work"
-other_runtime="$(new_runtime nobody)"
-start_at_once nobody "$other_work" "$other_runtime"
-kill -0 "$first" 2> /dev/null || fail "the first user's copy went when another user started"
-as_user nobody
-said="$("${AS_USER[@]}" "$CONNECT" "$socket")" &&
-  fail "another user reached the first user's copy"
-echo "another user's connection to the first user's copy: $said"
-"$CONNECT" "$socket" > /dev/null || fail "the first user's copy stopped answering"
+  work="$(new_dir work)"
+  runtime="$(new_runtime "$(id -un)")"
+  local socket="$runtime/kerbona/kerbona.socket"
+  for ((round = 1; round <= ROUNDS; round++)); do
+    start_at_once "$(id -un)" "$work" "$runtime"
+    # The one left is the one listening.
+    for _ in $(seq 100); do "$CONNECT" "$socket" > /dev/null && break; sleep 0.05; done
+    "$CONNECT" "$socket" > /dev/null || fail "round $round: the running copy does not answer"
+    # Killed outright, it leaves its lock and socket behind for the next round to take over.
+    [ "$round" -lt "$ROUNDS" ] && { kill -KILL "$SURVIVOR"; wait "$SURVIVOR" 2> /dev/null; }
+  done
+  FIRST=$SURVIVOR
+}
 
-kill -KILL "$first" "$SURVIVOR" 2> /dev/null
-wait 2> /dev/null
-echo "copies started: $STARTED in $((ROUNDS + 1)) rounds of $COPIES"
+# Starts the game as user in a fresh working directory, with no runtime or cache directory but
+# the assignments given; sets GAME_PID, WORK and LOG.
+start_as() { # user [VAR=value...]
+  local user=$1
+  shift
+  WORK="$(new_dir work)"
+  [ "$user" = nobody ] && chown nobody:nogroup "$WORK"
+  LOG="$(mktemp "$SCRATCH/log.XXXXXX")"
+  as_user "$user"
+  "${AS_USER[@]}" env -C "$WORK" -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME "$@" \
+    QT_QPA_PLATFORM=offscreen "$GAME" > "$LOG" 2>&1 &
+  GAME_PID=$!
+}
+
+# The game came up: its first game wrote the best list, and it still runs.
+came_up() {
+  for _ in $(seq 400); do
+    [ "$(stat -c %s "$WORK/HISCORE.DAT" 2> /dev/null)" = 280 ] && break
+    kill -0 "$GAME_PID" 2> /dev/null || break
+    sleep 0.05
+  done
+  [ "$(stat -c %s "$WORK/HISCORE.DAT" 2> /dev/null)" = 280 ] && kill -0 "$GAME_PID" 2> /dev/null
+}
+
+# Starts the game as user with the assignments given and checks that it comes up and either
+# keeps to one copy (a second copy ends with 0) or says on standard error why it cannot.
+# expect: "one" or a pattern of the reason it gives for running alone.
+check_start() { # case user expect [VAR=value...]
+  local name=$1 user=$2 expect=$3 first status
+  shift 3
+  start_as "$user" "$@"
+  first=$GAME_PID
+  if ! came_up; then
+    fail "$name: the game did not come up: $(tr '\n' ' ' < "$LOG")"
+  elif [ "$expect" = one ]; then
+    start_as "$user" "$@"
+    for _ in $(seq 300); do kill -0 "$GAME_PID" 2> /dev/null || break; sleep 0.05; done
+    if kill -0 "$GAME_PID" 2> /dev/null; then
+      fail "$name: a second copy runs beside the first"
+      kill -KILL "$GAME_PID"
+    fi
+    wait "$GAME_PID"; status=$?
+    [ "$status" -eq 0 ] || fail "$name: the second copy ended with status $status"
+  else
+    grep -q "^kerbona: starting without the one-copy check: .*$expect" "$LOG" ||
+      fail "$name: no word of why it runs alone (expected \"$expect\"): $(tr '\n' ' ' < "$LOG")"
+  fi
+  kill -KILL "$first" 2> /dev/null
+  wait "$first" 2> /dev/null
+}
+
+# Owner and mode of a path, to show that the game left another's folder as it found it.
+owner_mode() { stat -c '%U %a' "$1"; }
+expect_owner_mode() { # case path "owner mode"
+  [ "$(owner_mode "$2")" = "$3" ] || fail "$1: $2 is now $(owner_mode "$2"), was $3"
+}
+
+# A HOME and a TMPDIR that every user may write to, as on a machine whose accounts share them.
+shared_dirs() {
+  SHARED_HOME="$(new_dir home)"; chmod 1777 "$SHARED_HOME"
+  SHARED_TMP="$(new_dir tmp)"; chmod 1777 "$SHARED_TMP"
+}
+
+users_part() {
+  [ "$(id -u)" -eq 0 ] ||
+    skip_test "the cases with another user need root to switch users (running as $(id -un))"
+  command -v setpriv > /dev/null || skip_test "setpriv (util-linux) is not installed"
+  # The probe is run by nobody: a copy where nobody can reach it.
+  local probe="$SCRATCH/fault_connect" said status
+  cp "$CONNECT" "$probe" && chmod 755 "$probe"
+  as_user nobody
+  "${AS_USER[@]}" test -x "$GAME" || { fail "user nobody cannot run the game at $GAME"; finish; }
+
+  # A first copy of root's, and another user's copies beside it.
+  local first_runtime first other_work other_runtime
+  first_runtime="$(new_runtime root)"
+  start_as root XDG_RUNTIME_DIR="$first_runtime"
+  first=$GAME_PID
+  FIRST_SOCKET="$first_runtime/kerbona/kerbona.socket"
+  came_up || fail "root's first copy did not come up: $(tr '\n' ' ' < "$LOG")"
+  other_work="$(new_dir other)"; chown nobody:nogroup "$other_work"
+  other_runtime="$(new_runtime nobody)"
+  STARTED=0
+  start_at_once nobody "$other_work" "$other_runtime"
+  kill -0 "$first" 2> /dev/null || fail "the first user's copy went when another user started"
+  as_user nobody
+  said="$("${AS_USER[@]}" "$probe" "$FIRST_SOCKET")"; status=$?
+  echo "another user's connection to the first user's copy: status $status, \"$said\""
+  # Only the probe's own word that the system refused it counts; a probe that did not run
+  # proves nothing.
+  if [ "$status" -eq 0 ]; then
+    fail "another user reached the first user's copy"
+  elif [ "$status" -ne 1 ] || { [ "$said" != "Permission denied" ] && [ "$said" != "Connection refused" ]; }; then
+    fail "the probe as another user did not run as it should: status $status, \"$said\""
+  fi
+  "$CONNECT" "$FIRST_SOCKET" > /dev/null || fail "the first user's copy stopped answering"
+  kill -KILL "$first" "$SURVIVOR" 2> /dev/null
+  wait 2> /dev/null
+
+  # With no runtime directory, another user has made the places the lock falls back to first.
+  local run cache
+  shared_dirs
+  install -d -o root -m 700 "$SHARED_TMP/runtime-nobody"
+  install -d -o root -m 755 "$SHARED_HOME/.cache"
+  install -d -o root -m 700 "$SHARED_HOME/.cache/kerbona"
+  check_start "nobody, root has both fallbacks" nobody "belongs to another user" \
+    HOME="$SHARED_HOME" TMPDIR="$SHARED_TMP"
+  expect_owner_mode "nobody, root has both fallbacks" "$SHARED_HOME/.cache/kerbona" "root 700"
+
+  shared_dirs
+  install -d -o root -m 700 "$SHARED_TMP/runtime-nobody"
+  check_start "nobody, root has the runtime fallback" nobody one \
+    HOME="$SHARED_HOME" TMPDIR="$SHARED_TMP"
+  [ -S "$SHARED_HOME/.cache/kerbona/kerbona.socket" ] ||
+    fail "nobody, root has the runtime fallback: the lock is not in nobody's cache folder"
+
+  # root as the one kept out: nobody's folder open to all, with a folder in the lock's place.
+  shared_dirs
+  install -d -o nobody -m 700 "$SHARED_TMP/runtime-root"
+  install -d -o nobody -m 777 "$SHARED_HOME/.cache" "$SHARED_HOME/.cache/kerbona"
+  install -d -o nobody -m 700 "$SHARED_HOME/.cache/kerbona/kerbona.lock" \
+    "$SHARED_HOME/.cache/kerbona/kerbona.lock/x"
+  check_start "root, nobody has both fallbacks" root "belongs to another user" \
+    HOME="$SHARED_HOME" TMPDIR="$SHARED_TMP"
+  expect_owner_mode "root, nobody has both fallbacks" "$SHARED_HOME/.cache/kerbona" "nobody 777"
+  [ -d "$SHARED_HOME/.cache/kerbona/kerbona.lock/x" ] ||
+    fail "root, nobody has both fallbacks: nobody's folder was emptied"
+
+  # An ordinary user's own lock folder that it cannot write: the lock goes to the cache folder.
+  run="$(new_runtime nobody)"
+  install -d -o nobody -m 500 "$run/kerbona"
+  cache="$(new_dir cache)"; chown nobody:nogroup "$cache"; chmod 700 "$cache"
+  check_start "nobody, its lock folder unwritable" nobody one \
+    XDG_RUNTIME_DIR="$run" XDG_CACHE_HOME="$cache"
+  expect_owner_mode "nobody, its lock folder unwritable" "$run/kerbona" "nobody 500"
+  [ -S "$cache/kerbona/kerbona.socket" ] ||
+    fail "nobody, its lock folder unwritable: the lock is not in the cache folder"
+
+  # What looks like Qt's socket folder but is another user's stays.
+  run="$(new_runtime root)"
+  install -d -o root -m 700 "$run/kerbona"
+  install -d -o nobody -m 700 "$run/kerbona/.AbCdEf"
+  install -d -o root -m 700 "$run/kerbona/.GhIjKl"
+  check_start "root, another user's look-alike socket folder" root one XDG_RUNTIME_DIR="$run"
+  [ -d "$run/kerbona/.AbCdEf" ] || fail "another user's folder .AbCdEf was removed"
+  [ -d "$run/kerbona/.GhIjKl" ] && fail "root's own socket folder left by a killed copy stays"
+}
+
+case "$PART" in
+  load)
+    STARTED=0
+    load_rounds
+    kill -KILL "$FIRST" 2> /dev/null
+    wait 2> /dev/null
+    echo "copies started: $STARTED in $ROUNDS rounds of $COPIES"
+    ;;
+  users) users_part ;;
+  *) echo "usage: single_instance.sh [load|users]"; exit 2 ;;
+esac
 finish

@@ -1,29 +1,57 @@
-// One copy at a time, with real copies of the game: the second one raises the first and ends.
+// One copy at a time, with real copies of the game: the second one raises the first and ends; a
+// lock that no copy holds, or a folder where none can be made, never keeps the game from starting.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 #include "app/singleinstance.h"
 
 using kerbona::app::SingleInstance;
+using Role = SingleInstance::Role;
 
 namespace {
 
 constexpr int kStartTimeoutMs = 20000;  // generous: the sanitizer build starts slowly
+constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
-// A private runtime directory and working directory, and the copies of the game started in them.
+// What the game says when it runs without the one-copy check.
+const QString kAlone = QStringLiteral("kerbona: starting without the one-copy check: ");
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QString readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("?");
+}
+
+// A private runtime directory, cache directory and working directory, and the copies of the game
+// started in them.
 class Copies {
 public:
     Copies() {
-        QFile::setPermissions(runtime_.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(runtime_.path(), kOwnerOnly);
+        QFile::setPermissions(cache_.path(), kOwnerOnly);
     }
     ~Copies() {
         for (auto& p : processes_) {
@@ -34,16 +62,19 @@ public:
         }
     }
 
-    // Where the game keeps its lock and its socket under this runtime directory.
-    QString instanceDir() const {
-        return QDir(runtime_.path()).filePath(QStringLiteral("kerbona"));
+    QString runtime() const { return runtime_.path(); }
+    // Where the game keeps its lock and its socket: in the runtime directory, else in the cache.
+    QString instanceDir() const { return QDir(runtime()).filePath(QStringLiteral("kerbona")); }
+    QString cacheInstanceDir() const {
+        return QDir(cache_.path()).filePath(QStringLiteral("kerbona"));
     }
     QString workDir() const { return work_.path(); }
 
     QProcess* start() {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache_.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(work_.path());
@@ -54,21 +85,48 @@ public:
         return processes_.back().get();
     }
 
-    // True once a running first copy answers a raise request.
+    // True once a running first copy with its lock in dir answers a raise request.
+    static bool answersIn(const QString& dir, int timeoutMs = kStartTimeoutMs) {
+        const QString socket = QDir(dir).filePath(QStringLiteral("kerbona.socket"));
+        return QTest::qWaitFor([&] { return kerbona::app::askToRaise(socket, {}, 200, 2000); },
+                               timeoutMs);
+    }
     bool firstCopyAnswers(int timeoutMs = kStartTimeoutMs) const {
-        return QTest::qWaitFor(
-            [this] {
-                SingleInstance probe(instanceDir());
-                return probe.askFirstToRaise(200);
-            },
-            timeoutMs);
+        return answersIn(instanceDir(), timeoutMs);
+    }
+
+    // The first game is set up (its best list written) once the windows exist.
+    bool reachedTheWindows(int timeoutMs = kStartTimeoutMs) const {
+        const QString list = QDir(work_.path()).filePath(QStringLiteral("HISCORE.DAT"));
+        return QTest::qWaitFor([&] { return QFileInfo(list).size() == 280; }, timeoutMs);
     }
 
 private:
     QTemporaryDir runtime_;
+    QTemporaryDir cache_;
     QTemporaryDir work_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
+
+// The PID of a process that has ended.
+qint64 deadPid() {
+    QProcess sh;
+    sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    sh.waitForFinished();
+    return sh.readAllStandardOutput().trimmed().toLongLong();
+}
+
+// Leaves a Unix socket file at path with nothing listening, as a killed server does.
+bool leaveSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::strncpy(addr.sun_path, name.constData(), sizeof addr.sun_path - 1);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return bound;
+}
 
 }  // namespace
 
@@ -81,6 +139,10 @@ private slots:
     void aSecondCopyLeavesARealFirstCopyRunning();
     void aCopyKilledOutrightDoesNotBlockTheNextStart();
     void copiesStartedAtOnceLeaveExactlyOne();
+    void aLockThatNoCopyHoldsNeverStopsTheGame_data();
+    void aLockThatNoCopyHoldsNeverStopsTheGame();
+    void aCopyThatHoldsTheLockButNeverAnswersDoesNotKeepTheNextOut();
+    void theFirstCopyClearsTheSocketFoldersOfKilledCopies();
     void raisingLeavesAMinimisedWindowMinimised();
     void theFirstCopyRemovesLeftoversOfAnInterruptedRewrite();
 };
@@ -98,19 +160,20 @@ void SingleInstanceTest::withoutADisplayTheGameSaysHowToRunIt() {
 
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 2);
-    const QString said = QString::fromUtf8(p.readAllStandardError());
-    QCOMPARE(said.count(QLatin1Char('\n')), 1);
-    QVERIFY2(said.contains(QLatin1String("display")) && said.contains(QLatin1String("xvfb-run")),
-             qPrintable(said));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+             QStringLiteral("kerbona: the game needs a graphical display, and neither DISPLAY "
+                            "nor WAYLAND_DISPLAY is set. Run it inside a virtual X server: "
+                            "xvfb-run -a kerbona (from the source folder: scripts/run.sh "
+                            "--headless)\n"));
     QVERIFY(QDir(copies.workDir()).isEmpty());
 }
 
 void SingleInstanceTest::aSecondCopyRaisesTheFirstAndEndsWithZero() {
     Copies copies;
     // This test is the first copy.
-    SingleInstance first(copies.instanceDir());
-    QDir().mkpath(copies.instanceDir());
-    QVERIFY(first.acquire());
+    SingleInstance first(QStringList{copies.runtime()});
+    QCOMPARE(first.acquire(), Role::First);
+    QCOMPARE(first.folder(), copies.instanceDir());
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
 
     QProcess* second = copies.start();
@@ -146,7 +209,6 @@ void SingleInstanceTest::aCopyKilledOutrightDoesNotBlockTheNextStart() {
     QVERIFY2(copies.firstCopyAnswers(), "the next copy takes over the stale lock and listens");
     QCOMPARE(next->state(), QProcess::Running);
 }
-
 void SingleInstanceTest::copiesStartedAtOnceLeaveExactlyOne() {
     Copies copies;
     constexpr int kCopies = 8;
@@ -170,6 +232,163 @@ void SingleInstanceTest::copiesStartedAtOnceLeaveExactlyOne() {
     }
     QVERIFY2(copies.firstCopyAnswers(), "the one left is the first copy, still running");
     QCOMPARE(finished(), kCopies - 1);
+}
+
+void SingleInstanceTest::aLockThatNoCopyHoldsNeverStopsTheGame_data() {
+    QTest::addColumn<QString>("state");
+    // Where the game then holds its lock: in the runtime directory, in the cache, or nowhere.
+    QTest::addColumn<QString>("where");
+    const QString runtime = QStringLiteral("runtime");
+    const QString cache = QStringLiteral("cache");
+    QTest::newRow("an empty lock file (a kill while it was made)") << "empty" << runtime;
+    QTest::newRow("a garbled lock file") << "garbled" << runtime;
+    QTest::newRow("the lock of a copy that is gone") << "dead" << runtime;
+    QTest::newRow("the lock of a copy that is gone, and Qt's removal guard left by a kill")
+        << "dead and guard" << runtime;
+    QTest::newRow("the lock of a copy on another host") << "elsewhere" << runtime;
+    QTest::newRow("a lock naming a live process that holds nothing") << "live" << runtime;
+    QTest::newRow("an empty folder in the lock file's place") << "empty folder" << runtime;
+    QTest::newRow("a folder with a file in the lock file's place") << "full folder" << cache;
+    QTest::newRow("a named pipe in the lock file's place") << "pipe" << cache;
+    QTest::newRow("a file in the lock folder's place") << "file" << cache;
+    QTest::newRow("the lock folder open to other users") << "open" << cache;
+    // Root writes into any folder; an ordinary user cannot (another user's case for root is in
+    // the fault tests).
+    QTest::newRow("a lock folder without write permission")
+        << "unwritable" << (::geteuid() == 0 ? runtime : cache);
+    QTest::newRow("no folder for a lock anywhere") << "nowhere" << QStringLiteral("none");
+}
+
+void SingleInstanceTest::aLockThatNoCopyHoldsNeverStopsTheGame() {
+    QFETCH(QString, state);
+    QFETCH(QString, where);
+    Copies copies;
+    const QString dir = copies.instanceDir();
+    const QString lock = QDir(dir).filePath(QStringLiteral("kerbona.lock"));
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    QVERIFY(QDir().mkdir(dir));
+    QVERIFY(QFile::setPermissions(dir, kOwnerOnly));
+    if (state == "empty") {
+        QVERIFY(writeFile(lock, {}));
+    } else if (state == "garbled") {
+        QVERIFY(writeFile(lock, "\x7f\x01 not a lock\n"));
+    } else if (state == "dead") {
+        QVERIFY(writeFile(lock, QByteArray::number(deadPid()) + "\nkerbona\n" + host + "\n"));
+    } else if (state == "dead and guard") {
+        QVERIFY(writeFile(lock, QByteArray::number(deadPid()) + "\nkerbona\n" + host + "\n"));
+        QVERIFY(writeFile(lock + QStringLiteral(".rmlock"), {}));
+    } else if (state == "elsewhere") {
+        QVERIFY(writeFile(lock, QByteArray::number(deadPid()) + "\nkerbona\nanother-host\n"));
+    } else if (state == "live") {
+        // This test's own process, by its own name: alive, but holding no lock.
+        const QByteArray me =
+            QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+        QVERIFY(writeFile(lock, QByteArray::number(QCoreApplication::applicationPid()) + "\n" + me +
+                                    "\n" + host + "\n"));
+    } else if (state == "empty folder") {
+        QVERIFY(QDir().mkdir(lock));
+    } else if (state == "full folder") {
+        QVERIFY(QDir().mkdir(lock));
+        QVERIFY(writeFile(QDir(lock).filePath(QStringLiteral("note")), "mine"));
+    } else if (state == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    } else if (state == "file") {
+        QVERIFY(QDir().rmdir(dir));
+        QVERIFY(writeFile(dir, "mine"));
+    } else if (state == "open") {
+        QVERIFY(QFile::setPermissions(dir, kOwnerOnly | QFile::ReadOther | QFile::ExeOther));
+    } else if (state == "unwritable") {
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+    } else if (state == "nowhere") {
+        QVERIFY(QDir().rmdir(dir));
+        QVERIFY(writeFile(dir, "mine"));
+        QVERIFY(writeFile(copies.cacheInstanceDir(), "mine"));
+    }
+    const auto modeBefore = QFileInfo(dir).permissions();
+
+    QProcess* game = copies.start();
+    if (where == "none") {
+        QVERIFY2(copies.reachedTheWindows(), "the game starts without a lock");
+        QCOMPARE(game->state(), QProcess::Running);
+        const QString said = QString::fromUtf8(game->readAllStandardError());
+        QVERIFY2(said.contains(kAlone + dir + QStringLiteral(" is not a folder; ") +
+                               copies.cacheInstanceDir() + QStringLiteral(" is not a folder\n")),
+                 qPrintable(said));
+    } else {
+        const QString held = where == "runtime" ? dir : copies.cacheInstanceDir();
+        QVERIFY2(Copies::answersIn(held), "the game takes the lock over and listens");
+        QVERIFY(copies.reachedTheWindows());
+        // It really holds the lock: a second copy finds it and ends.
+        QProcess* second = copies.start();
+        QVERIFY(second->waitForFinished(kStartTimeoutMs));
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(game->state(), QProcess::Running);
+        QVERIFY(!QString::fromUtf8(game->readAllStandardError()).contains(kAlone));
+    }
+    if (state == "dead and guard")
+        QVERIFY(!QFileInfo::exists(lock + QStringLiteral(".rmlock")));
+    // What the game found in its way and could not use stays as it was.
+    if (state == "full folder")
+        QCOMPARE(readFile(QDir(lock).filePath(QStringLiteral("note"))), QStringLiteral("mine"));
+    if (state == "pipe")
+        QVERIFY(QFileInfo(lock).symLinkTarget().isEmpty() && !QFileInfo(lock).isFile());
+    if (state == "file" || state == "nowhere")
+        QCOMPARE(readFile(dir), QStringLiteral("mine"));
+    QCOMPARE(QFileInfo(dir).permissions(), modeBefore);
+    QFile::setPermissions(dir, kOwnerOnly);  // so the fixture can remove it
+}
+
+void SingleInstanceTest::aCopyThatHoldsTheLockButNeverAnswersDoesNotKeepTheNextOut() {
+    Copies copies;
+    // This test holds the lock and listens, but serves no events, so it never answers.
+    SingleInstance silent(QStringList{copies.runtime()});
+    QCOMPARE(silent.acquire(), Role::First);
+    QProcess* next = copies.start();
+    const QString list = QDir(copies.workDir()).filePath(QStringLiteral("HISCORE.DAT"));
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(list).size() != 280 && waited.elapsed() < 3 * kStartTimeoutMs)
+        QThread::msleep(50);
+    QVERIFY2(QFileInfo(list).size() == 280, "the next copy starts after all");
+
+    QTest::qWait(200);  // let the process's state and output come in
+    QCOMPARE(next->state(), QProcess::Running);
+    const QString said = QString::fromUtf8(next->readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("kerbona: the running copy (lock ") + silent.lockPath() +
+                           QStringLiteral(") does not answer; this one starts as well\n")),
+             qPrintable(said));
+}
+
+void SingleInstanceTest::theFirstCopyClearsTheSocketFoldersOfKilledCopies() {
+    Copies copies;
+    const QDir dir(copies.instanceDir());
+    QVERIFY(QDir().mkdir(dir.path()));
+    QVERIFY(QFile::setPermissions(dir.path(), kOwnerOnly));
+    // What a copy killed while it began to listen leaves: Qt's folder, with or without its socket.
+    const QStringList leftovers{QStringLiteral(".AbCdEf"), QStringLiteral(".GhIjKl")};
+    for (const QString& name : leftovers)
+        QVERIFY(dir.mkdir(name));
+    QVERIFY(leaveSocket(dir.filePath(QStringLiteral(".GhIjKl/s"))));
+    // Look-alikes and folders holding more than Qt's socket are not Qt's, and stay.
+    const QStringList kept{QStringLiteral(".AbCdE1"), QStringLiteral(".AbCdEfg"),
+                           QStringLiteral(".AbCde"), QStringLiteral("AbCdEf"),
+                           QStringLiteral(".MnOpQr")};
+    for (const QString& name : kept)
+        QVERIFY(dir.mkdir(name));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral(".MnOpQr/note")), "mine"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral(".StUvWx")), "mine"));
+    QVERIFY(QFile::link(copies.workDir(), dir.filePath(QStringLiteral(".QrStUv"))));
+
+    copies.start();
+    QVERIFY(copies.firstCopyAnswers());
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+    for (const QString& name : kept)
+        QVERIFY2(QFileInfo(dir.filePath(name)).isDir(), qPrintable(name));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral(".MnOpQr/note"))), QStringLiteral("mine"));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral(".StUvWx"))), QStringLiteral("mine"));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral(".QrStUv"))).isSymLink());
+    QVERIFY(QFileInfo(copies.workDir()).isDir());
 }
 
 void SingleInstanceTest::raisingLeavesAMinimisedWindowMinimised() {

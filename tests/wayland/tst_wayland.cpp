@@ -261,7 +261,7 @@ void InGame::theFirstCopyIsAskedWithTheSecondCopysToken() {
         QSKIP("the game did not start");
     // This process holds the lock where the real game looks for it, as a first copy does.
     app::SingleInstance first;
-    QVERIFY(first.acquire());
+    QCOMPARE(first.acquire(), app::SingleInstance::Role::First);
     QSignalSpy asked(&first, &app::SingleInstance::raiseRequested);
     QObject::connect(&first, &app::SingleInstance::raiseRequested,
                      [](const QString& token) { app::raiseWithoutRestoring(ui::Form1, token); });
