@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real game under Xvfb at 1024 x 768, with or without a window manager: the main window and
-# every dialog open with their outer frame in the middle of the screen, and the small-screen
-# warning in the middle of a 1024 x 480 screen. Usage: look_under_x.sh kerbona none|openbox
-# [folder for screenshots]. Exits 77 (skipped) where the X tools or the manager are missing.
+# every dialog open with their outer frame in the middle of the screen (of the part a manager's
+# panel leaves free), and the small-screen warning in the middle of a 1024 x 480 screen; under a
+# manager that reads the dialogs' hints (jwm), it offers no minimising, maximising or closing on
+# any of them. Usage: look_under_x.sh kerbona none|openbox|jwm [folder for screenshots].
+# Exits 77 (skipped) where the X tools or the manager are missing.
 set -euo pipefail
 exe="$(realpath "$1")"
 wm="$2"
@@ -14,6 +16,9 @@ if [ "$wm" != none ]; then
   command -v "$wm" >/dev/null || { echo "SKIPPED: the window manager $wm is not installed"; exit 77; }
 fi
 [ -z "$shots" ] || { mkdir -p "$shots"; shots="$(realpath "$shots")"; }
+# Openbox draws its buttons whatever a window asks, so only the others are held to the hints.
+honours_hints=0
+[ "$wm" = jwm ] && honours_hints=1
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -23,12 +28,22 @@ cat >"$work/inside.sh" <<'INSIDE'
 #!/usr/bin/env bash
 set -uo pipefail
 failures=0
-screen_w="$(xwininfo -root | awk '/Width:/ {print $2}')"
-screen_h="$(xwininfo -root | awk '/Height:/ {print $2}')"
 if [ "$WM" != none ]; then
   "$WM" >/dev/null 2>&1 &
   for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  # A manager with a panel says what the panel leaves free just after it announces itself.
+  for _ in $(seq 20); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break; sleep 0.1; done
 fi
+
+# The part of the screen a window is centred in: what the manager's panels leave free, else all.
+work_area() {
+  local area
+  if area="$(xprop -root _NET_WORKAREA 2>/dev/null | grep -o '[0-9]*, [0-9]*, [0-9]*, [0-9]*' | head -1)"; then
+    tr -d , <<<"$area"
+  else
+    echo "0 0 $(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')"
+  fi
+}
 
 # The window's outer frame: its client area grown by the frame the manager says it drew.
 frame_of() {
@@ -44,18 +59,50 @@ frame_of() {
 }
 
 check_centred() {
-  local name="$1" id="$2" fx fy fw fh cx cy cw ch
+  local name="$1" id="$2" fx fy fw fh cx cy cw ch ax ay aw ah
   sleep 0.5
   read -r fx fy fw fh cx cy cw ch <<<"$(frame_of "$id")"
-  local dx=$(( (2 * fx + fw) - screen_w )) dy=$(( (2 * fy + fh) - screen_h ))
+  read -r ax ay aw ah <<<"$(work_area)"
+  local dx=$(( (2 * fx + fw) - (2 * ax + aw) )) dy=$(( (2 * fy + fh) - (2 * ay + ah) ))
   if [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]; then
-    echo "ok: $name frame ${fw}x${fh}+${fx}+${fy} is centred on ${screen_w}x${screen_h}"
+    echo "ok: $name frame ${fw}x${fh}+${fx}+${fy} is centred on ${aw}x${ah}+${ax}+${ay}"
   else
-    echo "FAIL: $name frame ${fw}x${fh}+${fx}+${fy} is off the centre of ${screen_w}x${screen_h} by ($((dx / 2)), $((dy / 2)))"
+    echo "FAIL: $name frame ${fw}x${fh}+${fx}+${fy} is off the centre of ${aw}x${ah}+${ax}+${ay} by ($((dx / 2)), $((dy / 2)))"
     failures=$((failures + 1))
   fi
+  # The main window and the credit box, a message box, keep their buttons; the dialogs have none.
+  case "$name" in
+  "the main window" | "the credit box") ;;
+  *) [ "$HONOURS_HINTS" = 0 ] || check_no_buttons "$name" "$id" ;;
+  esac
   if [ -n "$SHOTS" ]; then
     import -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$SHOTS/$3.png"
+  fi
+}
+
+# What the manager lets the user do to the window, as it says in the window's allowed actions.
+allowed_actions() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -o '_NET_WM_ACTION_[A-Z_]*' | sort -u | tr '\n' ' '; }
+
+# A title-bar button is an action the manager allows: none of minimising, maximising or closing.
+check_no_buttons() {
+  local name="$1" actions
+  actions="$(allowed_actions "$2")"
+  if grep -qE '_NET_WM_ACTION_(MINIMIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT|CLOSE) ' <<<"$actions"; then
+    echo "FAIL: the manager offers buttons on $name: $actions"
+    failures=$((failures + 1))
+  else
+    echo "ok: $name offers no minimising, maximising or closing: $actions"
+  fi
+}
+
+# The manager writes each window's allowed actions itself: the main window can be closed.
+check_manager_lists_actions() {
+  [ "$HONOURS_HINTS" = 1 ] || return 0
+  if grep -q '_NET_WM_ACTION_CLOSE ' <<<"$(allowed_actions "$1")"; then
+    echo "ok: the manager lists the windows' allowed actions"
+  else
+    echo "FAIL: the manager lists no closing on the main window, so it tells nothing of the dialogs"
+    failures=$((failures + 1))
   fi
 }
 
@@ -91,6 +138,7 @@ head -c 280 /dev/zero >HISCORE.DAT
 game=$!
 main="$(wait_for Kerbona)" || exit 1
 check_centred "the main window" "$main" main
+check_manager_lists_actions "$main"
 
 focus "$main"; xdotool key F9
 d="$(wait_for 'Beállítások')" && { check_centred "the settings" "$d" options; focus "$d"; xdotool key Return; }
@@ -140,7 +188,7 @@ for size in "${sizes[@]}"; do
   small=0; [ "$size" = 1024x480 ] && small=1
   size="$((${size%x*} * scale))x$((${size#*x} * scale))"
   env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work/runtime" \
-    KERBONA_EXE="$exe" WM="$wm" SHOTS="$shots" SMALL="$small" SCALE="$scale" \
+    KERBONA_EXE="$exe" WM="$wm" HONOURS_HINTS="$honours_hints" SHOTS="$shots" SMALL="$small" SCALE="$scale" \
     xvfb-run -a -s "-screen 0 ${size}x24" "$work/inside.sh" || status=1
 done
 exit "$status"
