@@ -65,8 +65,11 @@ void SquareButton::paintEvent(QPaintEvent*) {
         const QRect textRect = sunken ? r.translated(1, 1) : r;
         if (colour_ == Qt::white) {
             // White on the silver face is faint: bold figures in a one-pixel dark outline read.
+            // Drawn without smoothing, so the outline keeps to its pixel and the figure stays
+            // white inside it instead of greying at every edge.
             QFont bold = font();
             bold.setBold(true);
+            bold.setStyleStrategy(QFont::NoAntialias);
             p.setFont(bold);
             p.setPen(Qt::black);
             for (int dx = -1; dx <= 1; ++dx)

@@ -108,6 +108,17 @@ public:
             awaitingFrame_ = false;
             frame_ = frameOf(window_);
             moveFrameTo(frame_);
+            // Only an X11 window manager places a window behind the program's back.
+            corrections_ =
+                QGuiApplication::platformName() == QLatin1String("xcb") ? kCorrections : 0;
+        } else if (watched == window_ && event->type() == QEvent::Move && event->spontaneous() &&
+                   corrections_ > 0) {
+            // A window manager may place a new window itself after its first exposure (openbox
+            // does with a box over a dialog), or tell its frame only then: until the window is
+            // reported where it was asked to be, a move the manager makes is undone. Once it is
+            // there, moves are the player's and stay.
+            frame_ = frameOf(window_);
+            corrections_ = moveFrameTo(frame_) ? corrections_ - 1 : 0;
         }
         return false;
     }
@@ -118,25 +129,32 @@ public:
 private:
     // The window's client area is placed, so that the outer frame of the given size is centred:
     // before mapping, the window manager puts the client where it is asked to.
-    void moveFrameTo(const QMargins& frame) {
+    // False when the window already stands there (or cannot be placed at all).
+    bool moveFrameTo(const QMargins& frame) {
         // A Wayland client cannot place its windows: the compositor chooses, and a move would
         // only be ignored.
         if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-            return;
+            return false;
         const QScreen* screen = gameScreen();
         if (!screen)
-            return;
+            return false;
         const QRect area = screen->availableGeometry();
         const QSize outer = window_->size().grownBy(frame);
         const QPoint frameTopLeft(area.x() + (area.width() - outer.width()) / 2,
                                   area.y() + (area.height() - outer.height()) / 2);
         const QPoint clientTopLeft = frameTopLeft + QPoint(frame.left(), frame.top());
-        if (window_->geometry().topLeft() != clientTopLeft)
-            window_->setGeometry(QRect(clientTopLeft, window_->size()));
+        if (window_->geometry().topLeft() == clientTopLeft)
+            return false;
+        window_->setGeometry(QRect(clientTopLeft, window_->size()));
+        return true;
     }
+
+    // A manager that keeps placing the window its own way is let be after this many tries.
+    static constexpr int kCorrections = 3;
 
     QWidget* window_;
     Centring when_;
+    int corrections_ = 0;
     QWindow* watched_ = nullptr;
     QMargins frame_;
     bool placed_ = false;

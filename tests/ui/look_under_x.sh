@@ -59,12 +59,22 @@ frame_of() {
 }
 
 check_centred() {
-  local name="$1" id="$2" fx fy fw fh cx cy cw ch ax ay aw ah
-  sleep 0.5
-  read -r fx fy fw fh cx cy cw ch <<<"$(frame_of "$id")"
-  read -r ax ay aw ah <<<"$(work_area)"
-  local dx=$(( (2 * fx + fw) - (2 * ax + aw) )) dy=$(( (2 * fy + fh) - (2 * ay + ah) ))
-  if [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]; then
+  local name="$1" id="$2" fx fy fw fh cx cy cw ch ax ay aw ah dx dy settled=0
+  # A loaded machine maps a window before its manager and the game have finished placing it:
+  # the place counts once two readings a little apart agree, within a few seconds.
+  for _ in $(seq 25); do
+    sleep 0.2
+    read -r fx fy fw fh cx cy cw ch <<<"$(frame_of "$id")"
+    read -r ax ay aw ah <<<"$(work_area)"
+    dx=$(( (2 * fx + fw) - (2 * ax + aw) )) dy=$(( (2 * fy + fh) - (2 * ay + ah) ))
+    if [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]; then
+      settled=$((settled + 1))
+      [ "$settled" -ge 2 ] && break
+    else
+      settled=0
+    fi
+  done
+  if [ "$settled" -ge 2 ]; then
     echo "ok: $name frame ${fw}x${fh}+${fx}+${fy} is centred on ${aw}x${ah}+${ax}+${ay}"
   else
     echo "FAIL: $name frame ${fw}x${fh}+${fx}+${fy} is off the centre of ${aw}x${ah}+${ax}+${ay} by ($((dx / 2)), $((dy / 2)))"
