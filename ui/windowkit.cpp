@@ -25,13 +25,15 @@ namespace kerbona::ui {
 
 namespace {
 
-// Renders a label's picture once, at the first Polish or Show, then goes.
+// Renders a label's picture once, when the label first shows, then goes. Not at its Polish: the
+// main window polishes its child dialogs when it shows, and their pictures would all be drawn
+// then, long before any dialog opens.
 class PictureOnFirstShow : public QObject {
 public:
     PictureOnFirstShow(QLabel* label, const QString& resource, QSize size)
         : QObject(label), resource_(resource), size_(size) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Polish || event->type() == QEvent::Show) {
+        if (event->type() == QEvent::Show) {
             watched->removeEventFilter(this);
             static_cast<QLabel*>(watched)->setPixmap(svgPixmap(resource_, size_));
             deleteLater();

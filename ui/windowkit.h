@@ -75,8 +75,8 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, c
 QPushButton* makeGlyphButton(QWidget* parent, const QString& caption, const QString& glyph,
                              const QRect& geometry);
 
-// Sets the label's picture from the artwork just before the label first shows (or is polished),
-// so building a window that may never be shown renders nothing.
+// Sets the label's picture from the artwork just before the label first shows, so building a
+// window that may never be shown renders nothing.
 void setPictureOnFirstShow(QLabel* label, const QString& resource, QSize pictureSize);
 
 // A picture label showing the artwork at its own size, not stretched (a picture stretched to the
