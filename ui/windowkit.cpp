@@ -191,6 +191,19 @@ FixedDialog::FixedDialog(const QString& caption, int width, int height, Centring
     askForNoTitleBarButtons(this);
 }
 
+void FixedDialog::ensureBuilt() {
+    if (built_)
+        return;
+    built_ = true;
+    build();
+}
+
+void FixedDialog::setVisible(bool visible) {
+    if (visible)
+        ensureBuilt();
+    QDialog::setVisible(visible);
+}
+
 void FixedDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         // No cancel button, no answer: the dialog stays as it is.
