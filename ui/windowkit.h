@@ -70,8 +70,12 @@ private:
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                  const QString& text);
 
-// The SVG rendered at the device pixel ratio, so it stays sharp on high-DPI screens.
+// The SVG drawn at the device pixel ratio, so it stays sharp on high-DPI screens: at 1x and 2x
+// the picture drawn at build time where there is one for this size, else rendered now.
 QPixmap svgPixmap(const QString& resource, QSize logicalSize);
+
+// The game's knight icon for its windows, drawn at build time.
+QIcon gameIcon();
 
 // A small glyph drawn from the SVG at 1x, 2x and the screen's ratio: a pixmap icon, so no image
 // reader (and its scan of the format plugins) is involved.
