@@ -16,6 +16,7 @@
 #include "ui/globals.h"
 #include "ui/soundplayer.h"
 #include "ui/uKerbona.h"
+#include "ui/windowkit.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The name, not the display name: Qt would append a display name to every dialog's caption.
     QApplication::setApplicationName(QStringLiteral("Kerbona"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/knight.svg")));
+    QApplication::setWindowIcon(kerbona::ui::gameIcon());
     // Wayland desktops tie the window to the menu entry of this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kerbona.Kerbona"));
 
