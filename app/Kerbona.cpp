@@ -54,9 +54,9 @@ int play(QApplication& app, const QByteArray& activationToken) {
         return 0;
 
     kerbona::ui::Form1->show();
-    // The sound player (Qt Multimedia, PulseAudio) comes in once the window is up; a sound asked
-    // for before then loads it at once.
-    QTimer::singleShot(0, [] { kerbona::ui::loadSoundPlayer(); });
+    // The sound player (Qt Multimedia, PulseAudio) comes in once the window's first frame is
+    // drawn; a sound asked for before then loads it at once.
+    kerbona::ui::loadSoundPlayerAfterFirstFrame(kerbona::ui::Form1, 0);
     app.exec();
     return 0;  // nothing is saved at exit
 }
