@@ -16,6 +16,7 @@
 #include "ui/globals.h"
 #include "ui/soundplayer.h"
 #include "ui/uKerbona.h"
+#include "ui/windowkit.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ int play(QApplication& app, const QByteArray& activationToken) {
         return 0;
 
     kerbona::ui::Form1->show();
-    // The sound player (Qt Multimedia, PulseAudio) comes in once the window is up; a sound asked
-    // for before then loads it at once.
-    QTimer::singleShot(0, [] { kerbona::ui::loadSoundPlayer(); });
+    // The sound player (Qt Multimedia, PulseAudio) comes in once the window's first frame is
+    // drawn; a sound asked for before then loads it at once.
+    kerbona::ui::loadSoundPlayerAfterFirstFrame(kerbona::ui::Form1, 0);
     app.exec();
     return 0;  // nothing is saved at exit
 }
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The name, not the display name: Qt would append a display name to every dialog's caption.
     QApplication::setApplicationName(QStringLiteral("Kerbona"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/knight.svg")));
+    QApplication::setWindowIcon(kerbona::ui::gameIcon());
     // Wayland desktops tie the window to the menu entry of this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kerbona.Kerbona"));
 

@@ -1,4 +1,4 @@
-// Build-time host tool: renders an SVG into a square PNG of a given size, for the desktop icons.
+// Build-time host tool: renders an SVG into a PNG or a raw picture, for the icons and the game.
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QSvgRenderer>
 #include <QTextStream>
+
+#include "ui/rawpicture.h"
 
 namespace {
 
@@ -22,14 +24,30 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {
-        return fail(QStringLiteral("usage: svg2png <input.svg> <output.png> <size in pixels>"));
+        return fail(
+            QStringLiteral("usage: svg2png <input.svg> <output.png|output.pixels> "
+                           "<size in pixels | width x height>"));
     }
     const QString input = args.at(1);
     const QString output = args.at(2);
-    bool sizeOk = false;
-    const int size = args.at(3).toInt(&sizeOk);
-    if (!sizeOk || size < 1 || size > 4096) {
-        return fail(QStringLiteral("size must be a whole number from 1 to 4096: ") + args.at(3));
+    // One size: a square that keeps the drawing's proportions (the icons). Width x height: the
+    // drawing stretched over the whole picture, as the game draws its pictures.
+    const QStringList parts = args.at(3).split(QLatin1Char('x'));
+    const bool stretched = parts.size() == 2;
+    int width = 0, height = 0;
+    bool sizeOk = parts.size() <= 2;
+    if (sizeOk) {
+        bool wOk = false, hOk = false;
+        width = parts.at(0).toInt(&wOk);
+        height = stretched ? parts.at(1).toInt(&hOk) : width;
+        sizeOk = wOk && (!stretched || hOk);
+    }
+    for (int side : {width, height})
+        sizeOk = sizeOk && side >= 1 && side <= 4096;
+    if (!sizeOk) {
+        return fail(QStringLiteral("size must be a whole number from 1 to 4096, or two of them "
+                                   "as width x height: ") +
+                    args.at(3));
     }
 
     // QSvgRenderer only warns about a broken file and then draws nothing; an empty icon must stop
@@ -43,19 +61,22 @@ int main(int argc, char* argv[]) {
         return fail(QStringLiteral("the drawing has no size: ") + input);
     }
 
-    // A drawing that is not square keeps its proportions and sits in the middle of the icon.
-    QSizeF fitted = natural;
-    fitted.scale(size, size, Qt::KeepAspectRatio);
-    const QRectF target((size - fitted.width()) / 2.0, (size - fitted.height()) / 2.0,
-                        fitted.width(), fitted.height());
-
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        renderer.render(&painter, target);
+        if (stretched) {
+            renderer.render(&painter);  // exactly as the game renders it when it has no picture
+        } else {
+            // A drawing that is not square keeps its proportions and sits in the middle.
+            QSizeF fitted = natural;
+            fitted.scale(width, height, Qt::KeepAspectRatio);
+            const QRectF target((width - fitted.width()) / 2.0, (height - fitted.height()) / 2.0,
+                                fitted.width(), fitted.height());
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            renderer.render(&painter, target);
+        }
     }
 
     // Written through a temporary file, so an interrupted build never leaves half an icon that
@@ -65,7 +86,10 @@ int main(int argc, char* argv[]) {
         return fail(QStringLiteral("cannot create ") + output + QStringLiteral(": ") +
                     file.errorString());
     }
-    if (!image.save(&file, "PNG") || !file.flush() || !file.commit()) {
+    const bool raw = output.endsWith(QLatin1String(".pixels"));
+    const bool written =
+        raw ? file.write(kerbona::ui::rawPictureBytes(image)) > 0 : image.save(&file, "PNG");
+    if (!written || !file.flush() || !file.commit()) {
         file.cancelWriting();
         return fail(QStringLiteral("cannot write ") + output + QStringLiteral(": ") +
                     file.errorString());

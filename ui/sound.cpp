@@ -3,8 +3,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include "ui/soundplayer.h"
 
@@ -70,7 +74,36 @@ bool sameWithoutCase(const std::string& a, const char* b) {
     return i == a.size() && b[i] == '\0';
 }
 
+// Waits for the first exposure of a window; the frame is drawn while that exposure is handled,
+// so what is queued from here runs after it.
+class AfterFirstFrame : public QObject {
+public:
+    AfterFirstFrame(QWindow* window, int delayMs) : QObject(window), delayMs_(delayMs) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(delayMs_, QCoreApplication::instance(), [] { loadSoundPlayer(); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    int delayMs_;
+};
+
 }  // namespace
+
+void loadSoundPlayerAfterFirstFrame(QWidget* window, int delayMs) {
+    // Some platforms expose a window within show(); then the frame is drawn already.
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (handle && !handle->isExposed())
+        new AfterFirstFrame(handle, delayMs);
+    else
+        QTimer::singleShot(delayMs, QCoreApplication::instance(), [] { loadSoundPlayer(); });
+}
 
 void useLinkedSoundPlayer(const KerbonaSoundPlayer* player) {
     slot().player = player;

@@ -3,6 +3,8 @@
 
 #include "resources/soundclips.h"
 
+class QWidget;
+
 extern "C" {
 
 // Keeps Qt Multimedia (and PulseAudio with its codecs) off the start path: the window shows
@@ -32,5 +34,9 @@ void useLinkedSoundPlayer(const KerbonaSoundPlayer* player);
 // Loads the module once, from beside the executable or the installed library directory; with
 // none found, or none loadable, sound stays silent. Cheap to call again.
 void loadSoundPlayer();
+
+// Loads the module once the shown window's first frame is drawn (its first exposure has been
+// handled), plus delayMs: loading takes a few milliseconds that the first frame need not wait.
+void loadSoundPlayerAfterFirstFrame(QWidget* window, int delayMs);
 
 }  // namespace kerbona::ui

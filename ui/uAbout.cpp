@@ -43,7 +43,9 @@ void WordMark::mousePressEvent(QMouseEvent* event) {
 }
 
 TAboutWindow::TAboutWindow(QWidget* parent)
-    : FixedDialog(texts().caption, 294, 232, Centring::WhenFirstShown, parent) {
+    : FixedDialog(texts().caption, 294, 232, Centring::WhenFirstShown, parent) {}
+
+void TAboutWindow::build() {
     const Texts& t = texts();
 
     Image2 =

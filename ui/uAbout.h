@@ -26,16 +26,19 @@ class TAboutWindow : public FixedDialog {
 public:
     explicit TAboutWindow(QWidget* parent = nullptr);
 
-    QLabel* Image2;
-    WordMark* Image1;
-    QLabel* Label3;
-    QLabel* Label4;
-    QWidget* Bevel1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QPushButton* BitBtn1;
+    QLabel* Image2 = nullptr;
+    WordMark* Image1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QWidget* Bevel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
 
     void Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void build() override;  // the controls, then FormCreate
 
 private:
     void FormCreate();

@@ -33,7 +33,9 @@ const Texts& texts() {
 }  // namespace
 
 TDelHiscoForm::TDelHiscoForm(QWidget* parent)
-    : FixedDialog(texts().caption, 305, 144, Centring::WhenFirstShown, parent) {
+    : FixedDialog(texts().caption, 305, 144, Centring::WhenFirstShown, parent) {}
+
+void TDelHiscoForm::build() {
     const Texts& t = texts();
 
     Image2 = makePicture(this, QStringLiteral(":/art/recyclebin.svg"), QSize(41, 33),

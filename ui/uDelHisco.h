@@ -13,16 +13,19 @@ class TDelHiscoForm : public FixedDialog {
 public:
     explicit TDelHiscoForm(QWidget* parent = nullptr);
 
-    QLabel* Image2;
-    QLabel* Label1;
-    QLabel* Label2;
-    QPushButton* BitBtn2;  // "&Nem", the cancel button, first in the tab order
-    QPushButton* BitBtn1;  // "&Igen", the default button
-    QWidget* Bevel1;
-    QLabel* Image1;
+    QLabel* Image2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* BitBtn2 = nullptr;  // "&Nem", the cancel button, first in the tab order
+    QPushButton* BitBtn1 = nullptr;  // "&Igen", the default button
+    QWidget* Bevel1 = nullptr;
+    QLabel* Image1 = nullptr;
 
     void BitBtn1Click();
     void BitBtn2Click();
+
+protected:
+    void build() override;
 };
 
 }  // namespace kerbona::ui

@@ -30,7 +30,9 @@ const Texts& texts() {
 }  // namespace
 
 TGameOverForm::TGameOverForm(QWidget* parent)
-    : FixedDialog(texts().caption, 323, 130, Centring::WhenFirstShown, parent) {
+    : FixedDialog(texts().caption, 323, 130, Centring::WhenFirstShown, parent) {}
+
+void TGameOverForm::build() {
     const Texts& t = texts();
 
     Bevel1 = makeSunkenFrame(this, QRect(8, 8, 112, 112));
@@ -63,6 +65,7 @@ TGameOverForm::TGameOverForm(QWidget* parent)
 }
 
 void TGameOverForm::setScore(const QString& text) {
+    ensureBuilt();
     Label2->setText(text);
     Label3->setText(text);
     // The shadow and the figures are one score to a screen reader.

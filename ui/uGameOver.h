@@ -16,13 +16,16 @@ public:
 
     void setScore(const QString& text);  // Label2 and Label3
 
-    QWidget* Bevel1;
-    QLabel* Image1;
-    QLabel* Label1;
-    QGroupBox* GroupBox1;
-    QLabel* Label2;  // the black shadow
-    QLabel* Label3;  // the white figures, 2 px up and left of the shadow
-    QPushButton* BitBtn1;
+    QWidget* Bevel1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label2 = nullptr;  // the black shadow
+    QLabel* Label3 = nullptr;  // the white figures, 2 px up and left of the shadow
+    QPushButton* BitBtn1 = nullptr;
+
+protected:
+    void build() override;
 };
 
 }  // namespace kerbona::ui

@@ -188,20 +188,7 @@ void TForm1::buildBoard() {
     board.setColor(QPalette::ButtonText, Qt::black);
     Panel1->setPalette(board);
     // Drawn at build time for the common ratios; rendered from the SVG for the others.
-    const qreal ratio = qApp->devicePixelRatio();
-    if (ratio == 1.0 || ratio == 2.0) {
-        Image1 = new QLabel(Panel1);
-        Image1->setGeometry(0, 1, 400, 399);
-        Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        QPixmap board(ratio == 1.0 ? QStringLiteral(":/art/board-400.png")
-                                   : QStringLiteral(":/art/board-800.png"),
-                      "PNG");
-        board.setDevicePixelRatio(ratio);
-        Image1->setPixmap(board);
-    } else {
-        Image1 =
-            makePicture(Panel1, QStringLiteral(":/art/board.svg"), {400, 400}, {0, 1, 400, 399});
-    }
+    Image1 = makePicture(Panel1, QStringLiteral(":/art/board.svg"), {400, 400}, {0, 1, 400, 399});
 
     // Space and Enter click the focused square the way the mouse does, and only one on view.
     connect(Panel1, &BoardPanel::squareActivated, this, [this](int row, int col) {

@@ -36,7 +36,9 @@ const Texts& texts() {
 }  // namespace
 
 TListInput::TListInput(const data::SettingsInForce& inForce, QWidget* parent)
-    : FixedDialog(texts().caption, 351, 129, Centring::WhenFirstShown, parent), inForce_(inForce) {
+    : FixedDialog(texts().caption, 351, 129, Centring::WhenFirstShown, parent), inForce_(inForce) {}
+
+void TListInput::build() {
     const Texts& t = texts();
 
     Bevel1 = makeSunkenFrame(this, QRect(232, 8, 112, 112));
@@ -73,6 +75,7 @@ TListInput::TListInput(const data::SettingsInForce& inForce, QWidget* parent)
 }
 
 void TListInput::fill(int imageIndex, const QString& rankText, const QString& message) {
+    ensureBuilt();
     imageIndex_ = imageIndex == 1 ? 1 : 0;
     // Drawn the first time the dialog is filled, not when it is built at start-up.
     if (ImageList1[0].isNull()) {

@@ -25,20 +25,21 @@ public:
     // Modal; OK sets playerName (an empty box gives the default name of the settings in force).
     void execFor(std::string& playerName);
 
-    QWidget* Bevel1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Image1;
-    QWidget* Shape1;
-    QLabel* Label3;
-    QLineEdit* Edit1;
-    QPushButton* BitBtn1;
+    QWidget* Bevel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Image1 = nullptr;
+    QWidget* Shape1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
     QPixmap ImageList1[2];
 
     // The image last drawn into Image1, -1 while it is empty.
     int imageIndex() const { return imageIndex_; }
 
 protected:
+    void build() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -89,6 +89,12 @@ QString fromUtf8(const std::string& text) {
 
 TOptions::TOptions(data::SettingsInForce& inForce, QWidget* parent)
     : FixedDialog(texts().caption, 463, 246, Centring::EveryTimeShown, parent), inForce_(inForce) {
+    // The controls mirror the settings in force once they are made; until then the settings are
+    // the only copy, and the game reads them there.
+    inForce_.onChange = [this](data::Setting s) { refresh(s); };
+}
+
+void TOptions::build() {
     const Texts& t = texts();
 
     // The widgets are made in their tab order: BitBtn1, GroupBox1, GroupBox4, RadioGroup1,
@@ -163,7 +169,6 @@ TOptions::TOptions(data::SettingsInForce& inForce, QWidget* parent)
         refresh(s);
     }
     TrackBar1->setValue(10 * inForce_.removeCount() - inForce_.removeInterval());
-    inForce_.onChange = [this](data::Setting s) { refresh(s); };
 
     // A user's change writes through to the settings in force; the program's own writes come
     // back through onChange and find the control already showing the value.
@@ -201,6 +206,8 @@ TOptions::~TOptions() {
 }
 
 void TOptions::refresh(data::Setting setting) {
+    if (!isBuilt())
+        return;  // made later, from the settings as they are then
     switch (setting) {
         case data::Setting::RemoveInterval:
             SpinEdit1->setText(fromUtf8(inForce_.removeIntervalText()));

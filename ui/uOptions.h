@@ -26,28 +26,28 @@ public:
     void FormCreate();
 
     // The controls, by the names the game's rules use.
-    QPushButton* BitBtn1;
-    QGroupBox* GroupBox1;
-    SpinEdit* SpinEdit2;  // squares removed at a time, 1..5
-    QLabel* Label2;
-    SpinEdit* SpinEdit1;  // seconds between removals, 1..10
-    QLabel* Label1;
-    QSlider* TrackBar1;
-    QLabel* Label3;
-    QLabel* Label4;
-    QCheckBox* CheckBox2;  // hints
-    QGroupBox* GroupBox4;
-    QLineEdit* Edit1;  // default player name
-    QGroupBox* RadioGroup1;
-    QRadioButton* RadioPlayer;
-    QRadioButton* RadioComputer;
-    QGroupBox* GroupBox2;
-    QCheckBox* CheckBox3;  // sound
-    QCheckBox* BgEnabled;  // background picture
-    QLabel* Image1;
-    QWidget* Bevel1;
-    QLabel* Image2;
-    QPushButton* btnDefault;
+    QPushButton* BitBtn1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    SpinEdit* SpinEdit2 = nullptr;  // squares removed at a time, 1..5
+    QLabel* Label2 = nullptr;
+    SpinEdit* SpinEdit1 = nullptr;  // seconds between removals, 1..10
+    QLabel* Label1 = nullptr;
+    QSlider* TrackBar1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;  // hints
+    QGroupBox* GroupBox4 = nullptr;
+    QLineEdit* Edit1 = nullptr;  // default player name
+    QGroupBox* RadioGroup1 = nullptr;
+    QRadioButton* RadioPlayer = nullptr;
+    QRadioButton* RadioComputer = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;  // sound
+    QCheckBox* BgEnabled = nullptr;  // background picture
+    QLabel* Image1 = nullptr;
+    QWidget* Bevel1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QPushButton* btnDefault = nullptr;
 
     void TrackBar1Change();
     void SpinEdit2Change();
@@ -57,6 +57,7 @@ public:
     void BitBtn1Click();
 
 protected:
+    void build() override;
     void showEvent(QShowEvent* event) override;  // FormShow
 
 private:

@@ -39,7 +39,9 @@ const Texts& texts() {
 }  // namespace
 
 TScreenErr::TScreenErr(QWidget* parent)
-    : FixedDialog(texts().caption, 400, 145, Centring::WhenFirstShown, parent) {
+    : FixedDialog(texts().caption, 400, 145, Centring::WhenFirstShown, parent) {}
+
+void TScreenErr::build() {
     const Texts& t = texts();
 
     Image1 = makePicture(this, QStringLiteral(":/art/monitor.svg"), QSize(41, 33),

@@ -18,14 +18,14 @@ public:
     void FormCreate(QSize screenSize);               // the same with a given size
     bool endProgram() const { return endProgram_; }  // "&Nem" was answered
 
-    QLabel* Image1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* res;
-    QLabel* Label4;
-    QLabel* Label3;
-    QPushButton* btnNem;  // first in the tab order
-    QPushButton* btnIgen;
+    QLabel* Image1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* res = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label3 = nullptr;
+    QPushButton* btnNem = nullptr;  // first in the tab order
+    QPushButton* btnIgen = nullptr;
 
     void btnIgenClick();
     void btnNemClick();
@@ -33,6 +33,7 @@ public:
     static bool tooSmall(QSize screenSize);
 
 protected:
+    void build() override;
     void showEvent(QShowEvent* event) override;  // FormShow
 
 private:

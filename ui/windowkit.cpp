@@ -11,13 +11,16 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QResource>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QWindow>
 
+#include <optional>
 #include <utility>
 
 #include "ui/globals.h"
+#include "ui/rawpicture.h"
 #include "ui/uKerbona.h"
 #include "ui/x11hints.h"
 
@@ -25,13 +28,15 @@ namespace kerbona::ui {
 
 namespace {
 
-// Renders a label's picture once, at the first Polish or Show, then goes.
+// Renders a label's picture once, when the label first shows, then goes. Not at its Polish: the
+// main window polishes its child dialogs when it shows, and their pictures would all be drawn
+// then, long before any dialog opens.
 class PictureOnFirstShow : public QObject {
 public:
     PictureOnFirstShow(QLabel* label, const QString& resource, QSize size)
         : QObject(label), resource_(resource), size_(size) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Polish || event->type() == QEvent::Show) {
+        if (event->type() == QEvent::Show) {
             watched->removeEventFilter(this);
             static_cast<QLabel*>(watched)->setPixmap(svgPixmap(resource_, size_));
             deleteLater();
@@ -207,6 +212,19 @@ FixedDialog::FixedDialog(const QString& caption, int width, int height, Centring
     askForNoTitleBarButtons(this);
 }
 
+void FixedDialog::ensureBuilt() {
+    if (built_)
+        return;
+    built_ = true;
+    build();
+}
+
+void FixedDialog::setVisible(bool visible) {
+    if (visible)
+        ensureBuilt();
+    QDialog::setVisible(visible);
+}
+
 void FixedDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         // No cancel button, no answer: the dialog stays as it is.
@@ -266,11 +284,38 @@ qreal screenRatio() {
     return qApp ? qApp->devicePixelRatio() : 1.0;
 }
 
+// The picture drawn at build time from ":/art/NAME.svg" for this size and ratio
+// (":/art/NAME-WxH@Rx.pixels"), or a null pixmap where there is none.
+QPixmap prerendered(const QString& resource, QSize logicalSize, qreal dpr) {
+    if (dpr != 1.0 && dpr != 2.0)
+        return {};
+    QString path = resource;
+    if (!path.endsWith(QLatin1String(".svg")))
+        return {};
+    path.chop(4);
+    path += QStringLiteral("-%1x%2@%3x.pixels")
+                .arg(logicalSize.width())
+                .arg(logicalSize.height())
+                .arg(int(dpr));
+    const QResource stored(path);
+    if (!stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression)
+        return {};
+    QImage image = rawPictureImage(reinterpret_cast<const char*>(stored.data()), stored.size());
+    if (image.isNull() || image.size() != logicalSize * dpr)
+        return {};
+    if (dpr != 1.0)
+        image.setDevicePixelRatio(dpr);
+    return QPixmap::fromImage(image, Qt::NoFormatConversion);
+}
+
 }  // namespace
 
 QPixmap svgPixmap(const QString& resource, QSize logicalSize) {
+    const qreal dpr = screenRatio();
+    if (QPixmap made = prerendered(resource, logicalSize, dpr); !made.isNull())
+        return made;
     QSvgRenderer renderer(resource);
-    return render(renderer, logicalSize, screenRatio());
+    return render(renderer, logicalSize, dpr);
 }
 
 QIcon glyphIcon(const QString& resource, QSize logicalSize) {
@@ -279,14 +324,34 @@ QIcon glyphIcon(const QString& resource, QSize logicalSize) {
     const auto key = std::make_pair(resource, logicalSize);
     if (const auto found = icons.constFind(key); found != icons.cend())
         return *found;
-    QSvgRenderer renderer(resource);
     QIcon icon;
+    std::optional<QSvgRenderer> renderer;  // only for what was not drawn at build time
+    auto add = [&](qreal dpr) {
+        QPixmap made = prerendered(resource, logicalSize, dpr);
+        if (made.isNull()) {
+            if (!renderer)
+                renderer.emplace(resource);
+            made = render(*renderer, logicalSize, dpr);
+        }
+        icon.addPixmap(made);
+    };
     for (qreal dpr : {1.0, 2.0})
-        icon.addPixmap(render(renderer, logicalSize, dpr));
+        add(dpr);
     if (screenRatio() != 1.0 && screenRatio() != 2.0)
-        icon.addPixmap(render(renderer, logicalSize, screenRatio()));
+        add(screenRatio());
     icons.insert(key, icon);
     return icon;
+}
+
+QIcon gameIcon() {
+    // The sizes an X11 window manager is given; a scalable icon would be rendered at each.
+    QIcon icon;
+    for (int size : {16, 32, 64, 128}) {
+        const QPixmap made = prerendered(QStringLiteral(":/art/knight.svg"), {size, size}, 1.0);
+        if (!made.isNull())
+            icon.addPixmap(made);
+    }
+    return icon.isNull() ? QIcon(QStringLiteral(":/art/knight.svg")) : icon;
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y, int pixelSize, bool bold) {

@@ -37,6 +37,10 @@ void centreOnScreen(QWidget* window, Centring when);
 // A modal dialog of a fixed client size with no title-bar buttons, in the game's font, centred as
 // its window's rules say. Escape presses the cancel button where there is one and otherwise does
 // nothing; the pictures made with makePicture() are drawn when the dialog first shows.
+//
+// Its controls are made by build(), once, when the dialog first shows or ensureBuilt() asks for
+// them: all seven windows exist from the start, but most dialogs are never opened in a run, and
+// making their controls would hold up the main window's first showing.
 class FixedDialog : public QDialog {
     Q_OBJECT
 public:
@@ -45,11 +49,20 @@ public:
 
     void setCancelButton(QPushButton* button) { cancel_ = button; }
 
+    // Makes the controls now, if they are not made yet.
+    void ensureBuilt();
+    bool isBuilt() const { return built_; }
+
+    void setVisible(bool visible) override;
+
 protected:
+    // Makes the dialog's controls; called once.
+    virtual void build() {}
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPushButton* cancel_ = nullptr;
+    bool built_ = false;
 };
 
 // A message box titled `title` in the game's font, with the game's OK glyph on its one button,
@@ -57,8 +70,12 @@ private:
 void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                  const QString& text);
 
-// The SVG rendered at the device pixel ratio, so it stays sharp on high-DPI screens.
+// The SVG drawn at the device pixel ratio, so it stays sharp on high-DPI screens: at 1x and 2x
+// the picture drawn at build time where there is one for this size, else rendered now.
 QPixmap svgPixmap(const QString& resource, QSize logicalSize);
+
+// The game's knight icon for its windows, drawn at build time.
+QIcon gameIcon();
 
 // A small glyph drawn from the SVG at 1x, 2x and the screen's ratio: a pixmap icon, so no image
 // reader (and its scan of the format plugins) is involved.
@@ -75,8 +92,8 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, c
 QPushButton* makeGlyphButton(QWidget* parent, const QString& caption, const QString& glyph,
                              const QRect& geometry);
 
-// Sets the label's picture from the artwork just before the label first shows (or is polished),
-// so building a window that may never be shown renders nothing.
+// Sets the label's picture from the artwork just before the label first shows, so building a
+// window that may never be shown renders nothing.
 void setPictureOnFirstShow(QLabel* label, const QString& resource, QSize pictureSize);
 
 // A picture label showing the artwork at its own size, not stretched (a picture stretched to the

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ui/rawpicture.h"
+
 namespace {
 
 // A red disc that touches the middle of each edge: the corners stay transparent.
@@ -84,6 +86,47 @@ private slots:
         QCOMPARE(image.pixelColor(63, 32), QColor(Qt::blue));
     }
 
+    // The game's pictures: stretched over the size given, and stored as raw pixels that read
+    // back as the very image the PNG holds.
+    void drawsAStretchedPictureAsRawPixels_data() {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<bool>("opaque");
+        QTest::newRow("opaque band") << QByteArray(kBand) << true;
+        QTest::newRow("disc with transparent corners") << QByteArray(kDisc) << false;
+    }
+    void drawsAStretchedPictureAsRawPixels() {
+        QFETCH(QByteArray, drawing);
+        QFETCH(bool, opaque);
+        const QString svg = write(QStringLiteral("pic.svg"), drawing);
+        const QString png = dir_.filePath(QStringLiteral("pic.png"));
+        const QString raw = dir_.filePath(QStringLiteral("pic.pixels"));
+        QCOMPARE(run({svg, png, QStringLiteral("50x20")}), 0);
+        QCOMPARE(run({svg, raw, QStringLiteral("50x20")}), 0);
+        QFile file(raw);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QImage read = kerbona::ui::rawPictureImage(bytes.constData(), bytes.size());
+        QCOMPARE(read.size(), QSize(50, 20));
+        QCOMPARE(read.format(),
+                 opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        // A PNG holds straight alpha: compared there, the two drawings agree to the bit.
+        const QImage fromPng = QImage(png).convertToFormat(QImage::Format_ARGB32);
+        const QImage fromRaw = read.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 50; ++x)
+                QCOMPARE(fromRaw.pixel(x, y), fromPng.pixel(x, y));
+        // Stretched, not kept in proportion: the drawing reaches out near the left edge, where a
+        // drawing kept square in the middle would leave the picture empty.
+        QCOMPARE(read.pixelColor(5, 10).alpha(), 255);
+        if (opaque) {
+            QCOMPARE(read.pixelColor(25, 0).alpha(), 255);
+            QCOMPARE(read.pixelColor(25, 19).alpha(), 255);
+        }
+        // A cut or padded file is no picture.
+        QVERIFY(kerbona::ui::rawPictureImage(bytes.constData(), bytes.size() - 1).isNull());
+        QVERIFY(kerbona::ui::rawPictureImage((bytes + "x").constData(), bytes.size() + 1).isNull());
+    }
+
     void refusesWhatItCannotTurnIntoAnIcon_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
@@ -99,6 +142,11 @@ private slots:
         QTest::newRow("size zero") << disc << out << QStringLiteral("0");
         QTest::newRow("size not a number") << disc << out << QStringLiteral("32px");
         QTest::newRow("size too large") << disc << out << QStringLiteral("5000");
+        QTest::newRow("no height") << disc << out << QStringLiteral("32x");
+        QTest::newRow("no width") << disc << out << QStringLiteral("x32");
+        QTest::newRow("height zero") << disc << out << QStringLiteral("32x0");
+        QTest::newRow("width too large") << disc << out << QStringLiteral("5000x32");
+        QTest::newRow("three sides") << disc << out << QStringLiteral("8x8x8");
         QTest::newRow("output in a missing directory")
             << disc << dir_.filePath(QStringLiteral("no/such/dir/refused.png"))
             << QStringLiteral("32");

@@ -31,7 +31,9 @@ struct MainWindowFixture {
         form = std::make_unique<ui::TForm1>(inForce, random);
         if (withEndDialogs) {
             gameOver = std::make_unique<ui::TGameOverForm>(form.get());
+            gameOver->ensureBuilt();
             listInput = std::make_unique<ui::TListInput>(inForce, form.get());
+            listInput->ensureBuilt();
             ui::Form1 = form.get();
             ui::GameOverForm = gameOver.get();
             ui::ListInput = listInput.get();

@@ -162,12 +162,18 @@ void AccessibilityTest::everyFocusableControlOfEveryWindowHasAName() {
     TForm1 form(inForce, random);
     form.FormCreate();
     ui::TOptions options(inForce, &form);
+    options.ensureBuilt();
     ui::TListInput listInput(inForce, &form);
+    listInput.ensureBuilt();
     listInput.fill(1, QString(), QStringLiteral("1500 ponttal feljutott a legjobbak listájára!"));
     ui::TAboutWindow about(&form);
+    about.ensureBuilt();
     ui::TGameOverForm gameOver(&form);
+    gameOver.ensureBuilt();
     ui::TDelHiscoForm delHisco(&form);
+    delHisco.ensureBuilt();
     ui::TScreenErr screenErr(&form);
+    screenErr.ensureBuilt();
 
     const std::vector<QWidget*> windows{&form,     &options,  &listInput, &about,
                                         &gameOver, &delHisco, &screenErr};

@@ -17,6 +17,7 @@ class EndDialogs : public QObject {
 private slots:
     void theGameOverDialogShowsTheScoreWhiteOverItsShadow() {
         TGameOverForm form;
+        form.ensureBuilt();
         QCOMPARE(form.Label2->text(), QStringLiteral("0"));
         form.setScore("70123");
         QCOMPARE(form.Label2->text(), QStringLiteral("70123"));
@@ -48,6 +49,7 @@ private slots:
 
     void theGameOverDialogClosesOnEnterOnlyAndOpensOnOk() {
         TGameOverForm form;
+        form.ensureBuilt();
         QWidget* focus = nullptr;
         bool openAfterEscape = false;
         const int result = execWith(form, [&] {
@@ -72,6 +74,7 @@ private slots:
         QFETCH(QString, rank);
         kerbona::data::SettingsInForce inForce;
         TListInput input(inForce);
+        input.ensureBuilt();
         input.fill(image, rank, "1234 ponttal feljutott a legjobbak listájára!");
         QCOMPARE(input.imageIndex(), image);
         QCOMPARE(input.Image1->pixmap().toImage(), input.ImageList1[image].toImage());
@@ -113,6 +116,7 @@ private slots:
         kerbona::data::SettingsInForce inForce;
         inForce.setDefaultName(defaultName.toStdString());
         TListInput input(inForce);
+        input.ensureBuilt();
         std::string playerName = "previous";
         kerbona::test::whenShown(input, [&] {
             kerbona::test::typeText(input.Edit1, typed);
@@ -127,6 +131,7 @@ private slots:
     void closedOtherwiseThanByOkTheNameStays() {
         kerbona::data::SettingsInForce inForce;
         TListInput input(inForce);
+        input.ensureBuilt();
         std::string playerName = "previous";
         kerbona::test::whenShown(input, [&] {
             kerbona::test::typeText(input.Edit1, "Béla");
@@ -139,6 +144,7 @@ private slots:
     void theSecondBestResultFindsTheOldNameSelected() {
         kerbona::data::SettingsInForce inForce;
         TListInput input(inForce);
+        input.ensureBuilt();
         std::string playerName;
         QWidget* firstFocus = nullptr;
         kerbona::test::whenShown(input, [&] {

@@ -39,6 +39,8 @@ private:
         ui::TListInput listInput{inForce, &form};
 
         Run() {
+            gameOver.ensureBuilt();
+            listInput.ensureBuilt();
             ui::Form1 = &form;
             ui::GameOverForm = &gameOver;
             ui::ListInput = &listInput;

@@ -31,12 +31,18 @@ private slots:
         ui::TForm1 form(inForce, random);
         form.FormCreate();
         ui::TOptions options(inForce, &form);
+        options.ensureBuilt();
         ui::TListInput listInput(inForce, &form);
+        listInput.ensureBuilt();
         listInput.fill(0, QStringLiteral("3."), QString());
         ui::TAboutWindow about(&form);
+        about.ensureBuilt();
         ui::TGameOverForm gameOver(&form);
+        gameOver.ensureBuilt();
         ui::TDelHiscoForm delHisco(&form);
+        delHisco.ensureBuilt();
         ui::TScreenErr screenErr(&form);
+        screenErr.ensureBuilt();
 
         int pictures = 0;
         for (QWidget* window : std::vector<QWidget*>{&form, &options, &listInput, &about, &gameOver,

@@ -34,6 +34,7 @@ private:
 private slots:
     void theAboutWindowHoldsItsTexts() {
         TAboutWindow about;
+        about.ensureBuilt();
         QCOMPARE(about.windowTitle(), QStringLiteral("Kerbona névjegye"));
         QCOMPARE(about.Label3->text(), QStringLiteral("Windows 95 / 98"));
         QCOMPARE(about.Label4->text(), QStringLiteral("Verzió: 1.31"));
@@ -71,6 +72,7 @@ private slots:
         QFETCH(bool, onWordMark);
         QFETCH(bool, shown);
         TAboutWindow about;
+        about.ensureBuilt();
         MessageBoxCatcher box;
         execWith(about, [&] {
             box.arm();
@@ -92,6 +94,7 @@ private slots:
 
     void theAboutWindowClosesOnEnterButNotOnEscape() {
         TAboutWindow about;
+        about.ensureBuilt();
         bool openAfterEscape = false;
         const int result = execWith(about, [&] {
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about.BitBtn1));
@@ -113,6 +116,7 @@ private slots:
         WorkingDirectory cwd;
         writeFile(cwd.file("HISCORE.DAT"), QByteArray(280, 'x'));
         TDelHiscoForm confirm;
+        confirm.ensureBuilt();
         QWidget* focus = nullptr;
         const int result = execWith(confirm, [&] {
             focus = QApplication::focusWidget();
@@ -128,6 +132,7 @@ private slots:
         WorkingDirectory cwd;
         writeFile(cwd.file("HISCORE.DAT"), QByteArray(280, 'x'));
         TDelHiscoForm confirm;
+        confirm.ensureBuilt();
         const int yes =
             execWith(confirm, [&] { QTest::mouseClick(confirm.BitBtn1, Qt::LeftButton); });
         QCOMPARE(yes, int(QDialog::Accepted));
@@ -148,6 +153,7 @@ private slots:
     void theConfirmationGivesTheFocusBackToTheButtonThatHadIt() {
         WorkingDirectory cwd;
         TDelHiscoForm confirm;
+        confirm.ensureBuilt();
         execWith(confirm, [&] {
             typeKey(Qt::Key_Tab);  // from "&Nem" to "&Igen"
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(confirm.BitBtn1));
@@ -175,6 +181,7 @@ private slots:
         QFETCH(QSize, screen);
         QFETCH(bool, shown);
         TScreenErr warning;
+        warning.ensureBuilt();
         bool wasShown = false;
         QString size;
         QTimer::singleShot(0, &warning, [&] {
@@ -194,6 +201,7 @@ private slots:
 
     void theWarningShowsTheSizeInBoldAndEnterAtOnceAnswersNo() {
         TScreenErr warning;
+        warning.ensureBuilt();
         QWidget* focus = nullptr;
         bool openAfterEscape = false;
         kerbona::test::whenShown(warning, [&] {
@@ -217,6 +225,7 @@ private slots:
         QVERIFY(screen);
         const QSize pixels = screen->size() * screen->devicePixelRatio();
         TScreenErr warning;
+        warning.ensureBuilt();
         bool wasShown = false;
         QTimer::singleShot(0, &warning, [&] {
             wasShown = warning.isVisible();
@@ -231,11 +240,17 @@ private slots:
     void everyDialogIsFixedWithoutTitleBarButtons() {
         kerbona::data::SettingsInForce inForce;
         kerbona::ui::TOptions options(inForce);
+        options.ensureBuilt();
         kerbona::ui::TListInput input(inForce);
+        input.ensureBuilt();
         kerbona::ui::TGameOverForm over;
+        over.ensureBuilt();
         TAboutWindow about;
+        about.ensureBuilt();
         TDelHiscoForm confirm;
+        confirm.ensureBuilt();
         TScreenErr warning;
+        warning.ensureBuilt();
         const struct {
             QDialog* dialog;
             QSize client;
@@ -263,6 +278,7 @@ private slots:
 
     void aDialogIsCentredFirstAndKeepsItsPlaceLater() {
         TAboutWindow about;
+        about.ensureBuilt();
         QPoint first;
         execWith(about, [&] {
             first = about.geometry().center();

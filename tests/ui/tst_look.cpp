@@ -88,7 +88,9 @@ private slots:
         WorkingDirectory cwd;
         data::SettingsInForce inForce;
         ui::TOptions options(inForce);
+        options.ensureBuilt();
         ui::TGameOverForm gameOver;
+        gameOver.ensureBuilt();
         options.show();
         gameOver.show();
         const QList<QGroupBox*> groups =
@@ -119,6 +121,7 @@ private slots:
         WorkingDirectory cwd;
         data::SettingsInForce inForce;
         ui::TOptions options(inForce);
+        options.ensureBuilt();
         const QRect player = options.RadioPlayer->geometry();
         const QRect computer = options.RadioComputer->geometry();
         QCOMPARE(player.height(), computer.height());
@@ -236,7 +239,9 @@ private slots:
         WorkingDirectory cwd;
         data::SettingsInForce inForce;
         ui::TOptions options(inForce);
+        options.ensureBuilt();
         ui::TAboutWindow about;
+        about.ensureBuilt();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         for (QDialog* dialog : std::initializer_list<QDialog*>{&options, &about}) {
             execWith(*dialog, [&] {
@@ -261,6 +266,7 @@ private slots:
         const auto clear = qScopeGuard([] { ui::Form1 = nullptr; });
         f.form->move(0, 0);
         ui::TAboutWindow about(f.form.get());
+        about.ensureBuilt();
         const QRect screen = f.form->screen()->availableGeometry();
         QPoint centre;
         execWith(about, [&] { centre = about.frameGeometry().center(); });

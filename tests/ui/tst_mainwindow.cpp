@@ -317,6 +317,7 @@ void MainWindowTest::thePauseMenuItemFlipsTheFlagOnceWhenTriggered() {
 void MainWindowTest::endOfGameWhilePausedShowsTheGameOverDialogAndKeepsThePause() {
     Fixture f;
     ui::TGameOverForm dialog(f.form.get());
+    dialog.ensureBuilt();
     ui::GameOverForm = &dialog;
     f.key(Qt::Key_F3);
     QVERIFY(f.paused());

@@ -9,10 +9,18 @@
 
 #include "app/startup.h"
 #include "core/random.h"
+#include "data/globals.h"
+#include "data/settingsfile.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "ui/globals.h"
+#include "ui/uAbout.h"
+#include "ui/uDelHisco.h"
+#include "ui/uGameOver.h"
 #include "ui/uKerbona.h"
+#include "ui/uListInput.h"
+#include "ui/uOptions.h"
+#include "ui/uScErr.h"
 
 using namespace kerbona;
 
@@ -48,6 +56,7 @@ private slots:
     void aFirstStartWritesTheDefaultListAndNoSettings();
     void closingDuringAGameWritesNothing();
     void aShortListFileIsReportedAndTheFirstGameStillStarts();
+    void theDialogsMakeTheirControlsOnlyWhenFirstShown();
 };
 
 void StartUpTest::theSevenWindowsExistAfterStartAndAreGoneAfter() {
@@ -129,6 +138,56 @@ void StartUpTest::aShortListFileIsReportedAndTheFirstGameStillStarts() {
     QCOMPARE(box.text, QStringLiteral("Read beyond end of file"));
     QCOMPARE(openingSquare(), QStringLiteral("5,5"));
     QCOMPARE(QFileInfo(QStringLiteral("HISCORE.DAT")).size(), 280);  // whole again
+}
+
+void StartUpTest::theDialogsMakeTheirControlsOnlyWhenFirstShown() {
+    test::WorkingDirectory cwd;
+    {
+        // Stored settings that differ from the built-in ones: the player opens, and a name.
+        data::SettingsInForce stored;
+        stored.setStartMode(0);
+        stored.setDefaultName("Zsófi");
+        stored.setRemoveCount(3);
+        QVERIFY(data::SaveSettings(data::kSettingsFileName, data::Settings, stored) !=
+                data::SaveResult::CannotSave);
+    }
+    data::SettingsInForce inForce;
+    FixedRandom random;
+    app::Windows windows(inForce, random);
+
+    // The creation handlers ran: the settings are in force and the first game follows them.
+    QCOMPARE(inForce.startMode(), 0);
+    QCOMPARE(inForce.defaultName(), std::string("Zsófi"));
+    QVERIFY(ui::Form1->game().isSetUp());
+    QCOMPARE(openingSquare(), QString());
+
+    // No dialog has made a control, not even once the main window shows and polishes them.
+    const QList<ui::FixedDialog*> dialogs{ui::Options,      ui::ListInput,    ui::AboutWindow,
+                                          ui::GameOverForm, ui::DelHiscoForm, ui::ScreenErr};
+    ui::Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ui::Form1));
+    for (ui::FixedDialog* dialog : dialogs) {
+        QVERIFY2(!dialog->isBuilt(), qPrintable(dialog->windowTitle()));
+        QVERIFY2(dialog->findChildren<QWidget*>().isEmpty(), qPrintable(dialog->windowTitle()));
+    }
+
+    // Opened, the settings dialog shows the settings loaded at start.
+    bool leftOpen = false;
+    test::execWith(
+        *ui::Options,
+        [&inForce] {
+            QVERIFY(ui::Options->isBuilt());
+            QVERIFY(ui::Options->RadioPlayer->isChecked());
+            QCOMPARE(ui::Options->Edit1->text(), QStringLiteral("Zsófi"));
+            QCOMPARE(ui::Options->SpinEdit2->text(), QStringLiteral("3"));
+            QCOMPARE(ui::Options->TrackBar1->value(), 10 * 3 - inForce.removeInterval());
+            ui::Options->BitBtn1->click();
+        },
+        &leftOpen);
+    QVERIFY(!leftOpen);
+    // A dialog filled by the game before it first shows makes its controls for that.
+    ui::GameOverForm->setScore(QStringLiteral("42"));
+    QCOMPARE(ui::GameOverForm->Label2->text(), QStringLiteral("42"));
 }
 
 QTEST_MAIN(StartUpTest)

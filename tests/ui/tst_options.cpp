@@ -50,6 +50,7 @@ private slots:
         QFETCH(int, seconds);
         SettingsInForce inForce;
         TOptions options(inForce);
+        options.ensureBuilt();
         showActive(options);
         options.TrackBar1->setFocus();
         QTest::keyClick(options.TrackBar1, Qt::Key_End);
@@ -69,6 +70,7 @@ private slots:
     void aTrackBarMoveWithoutFocusNeverPassesThroughAMixedPosition() {
         SettingsInForce inForce;
         TOptions options(inForce);
+        options.ensureBuilt();
         options.TrackBar1->setValue(9);  // 1 field every 1 second
         inForce.setRemoveInterval(1);
         QCOMPARE(options.TrackBar1->value(), 9);
@@ -85,6 +87,7 @@ private slots:
     void theBoxesMoveTheTrackBarUnlessItHasTheFocus() {
         SettingsInForce inForce;
         TOptions options(inForce);
+        options.ensureBuilt();
         showActive(options);
         typeInto(options.SpinEdit2, "3");
         typeInto(options.SpinEdit1, "7");
@@ -122,6 +125,7 @@ private slots:
         QFETCH(QString, textAfterFocusLeaves);
         SettingsInForce inForce;
         TOptions options(inForce);
+        options.ensureBuilt();
         showActive(options);
         typeInto(options.SpinEdit1, typed);
         QCOMPARE(inForce.removeInterval(), reads);
@@ -149,6 +153,7 @@ private slots:
         QFETCH(QString, after);
         SettingsInForce inForce;
         TOptions options(inForce);
+        options.ensureBuilt();
         showActive(options);
         typeInto(options.SpinEdit1, start);
         QTest::keyClick(options.SpinEdit1, Qt::Key(key));
@@ -160,6 +165,7 @@ private slots:
         QList<bool> background;
         inForce.onBackgroundChange = [&](bool on) { background << on; };
         TOptions options(inForce);
+        options.ensureBuilt();
         showActive(options);
         QTest::mouseClick(options.BgEnabled, Qt::LeftButton);  // the picture goes at once
         QCOMPARE(background, QList<bool>{false});
@@ -191,6 +197,7 @@ private slots:
         kerbona::test::WorkingDirectory cwd;
         SettingsInForce inForce;
         TOptions options(inForce);
+        options.ensureBuilt();
         inForce.setRemoveCount(2);
         inForce.setRemoveInterval(4);
         options.TrackBar1->setValue(40);
@@ -201,6 +208,7 @@ private slots:
         kerbona::test::WorkingDirectory cwd;
         SettingsInForce inForce;
         TOptions options(inForce);
+        options.ensureBuilt();
         bool openAfterEscape = false;
         const int result = execWith(options, [&] {
             QCOMPARE(QApplication::focusWidget(), options.BitBtn1);
@@ -224,6 +232,7 @@ private slots:
         SettingsInForce inForce;
         inForce.setRemoveCount(4);
         TOptions options(inForce);
+        options.ensureBuilt();
         bool leftOpen = false;
         execWith(
             options,
@@ -241,6 +250,7 @@ private slots:
         kerbona::test::WorkingDirectory cwd;
         SettingsInForce inForce;
         TOptions options(inForce);
+        options.ensureBuilt();
         QList<QWidget*> walk;
         execWith(options, [&] {
             walk << QApplication::focusWidget();
@@ -286,6 +296,7 @@ private slots:
         QList<bool> background;
         inForce.onBackgroundChange = [&](bool on) { background << on; };
         TOptions options(inForce);
+        options.ensureBuilt();
         options.FormCreate();
         QCOMPARE(options.SpinEdit1->text(), QStringLiteral("10"));
         QCOMPARE(options.SpinEdit2->text(), QStringLiteral("5"));
@@ -316,6 +327,7 @@ private slots:
         QVERIFY(QDir(cwd.path()).mkdir("KERBONA.SET"));
         SettingsInForce inForce;
         TOptions options(inForce);
+        options.ensureBuilt();
         kerbona::test::MessageBoxCatcher box;
         const int result = execWith(options, [&] {
             box.arm();

@@ -1,0 +1,93 @@
+// The main window's pictures come drawn from the build, and match the SVG they were drawn from.
+#include <QPainter>
+#include <QResource>
+#include <QSvgRenderer>
+#include <QTest>
+
+#include "mainwindowfixture.h"
+#include "ui/rawpicture.h"
+#include "ui/windowkit.h"
+
+using namespace kerbona;
+
+namespace {
+
+// The drawing rendered now, as the game renders a picture it has not been given.
+QImage renderedNow(const QString& svg, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(svg);
+    {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    }
+    return image;
+}
+
+// The picture the build drew for this size at 1x; null where it drew none.
+QImage drawnAtBuild(const QString& name, QSize size) {
+    const QResource stored(
+        QStringLiteral(":/art/%1-%2x%3@1x.pixels").arg(name).arg(size.width()).arg(size.height()));
+    if (!stored.isValid())
+        return {};
+    return ui::rawPictureImage(reinterpret_cast<const char*>(stored.data()), stored.size());
+}
+
+}  // namespace
+
+class Pictures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theMainWindowShowsTheBuildsPictures() {
+        if (qApp->devicePixelRatio() != 1.0)
+            QSKIP("the build draws 1x and 2x; this run is at another ratio");
+        test::MainWindowFixture f;
+        const struct {
+            QLabel* label;
+            const char* name;
+            QSize size;
+        } pictures[] = {
+            {f.form->Image1, "board", {400, 400}},    {f.form->Image3, "sphere", {172, 68}},
+            {f.form->Image4, "hourglass", {40, 40}},  {f.form->Image2, "rings", {173, 53}},
+            {f.form->Image5, "tick", {25, 25}},       {f.form->Image6, "arrow-up", {16, 16}},
+            {f.form->Image7, "arrow-down", {16, 16}},
+        };
+        for (const auto& p : pictures) {
+            const QString name = QString::fromLatin1(p.name);
+            const QImage built = drawnAtBuild(name, p.size);
+            QVERIFY2(!built.isNull(), p.name);
+            const QImage shown =
+                p.label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(shown == built.convertToFormat(QImage::Format_ARGB32_Premultiplied), p.name);
+            const QImage now = renderedNow(QStringLiteral(":/art/%1.svg").arg(name), p.size);
+            QVERIFY2(shown == now, p.name);
+        }
+    }
+
+    void theToolbarGlyphsAndTheIconAreDrawnAtBuildToo() {
+        for (const char* glyph :
+             {"glyph-wand", "glyph-pause", "glyph-notepad", "glyph-moon", "glyph-ok", "glyph-no"}) {
+            const QString name = QString::fromLatin1(glyph);
+            const QImage built = drawnAtBuild(name, {16, 16});
+            QVERIFY2(!built.isNull(), glyph);
+            const QImage icon = ui::glyphIcon(QStringLiteral(":/art/%1.svg").arg(name))
+                                    .pixmap(QSize(16, 16), 1.0)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(icon == renderedNow(QStringLiteral(":/art/%1.svg").arg(name), {16, 16}),
+                     glyph);
+        }
+        const QIcon icon = ui::gameIcon();
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {64, 64}, {128, 128}}));
+        for (int size : {16, 32, 64, 128}) {
+            const QImage shown = icon.pixmap(QSize(size, size), 1.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY(shown == renderedNow(QStringLiteral(":/art/knight.svg"), {size, size}));
+        }
+    }
+};
+
+QTEST_MAIN(Pictures)
+#include "tst_pictures.moc"
