@@ -58,14 +58,20 @@ def cleanup():
     shutil.rmtree(scratch, ignore_errors=True)
 
 
-def main():
+# One D-Bus session and accessibility bus serve every run: the reader (libatspi) keeps the first
+# bus it connects to for the life of this process. Each run has its own X server.
+session = {}
+
+
+def start_session(size):
+    """An X server of the given size ("WxH") on the script's bus; returns the environment."""
     env = dict(os.environ)
     for k in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
         env.pop(k, None)
     env.update(XDG_RUNTIME_DIR=runtime, HOME=home, QT_QPA_PLATFORM="xcb",
                NO_AT_BRIDGE="0", GTK_MODULES="")
     r, w = os.pipe()
-    start(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    start(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{size}x24", "-nolisten", "tcp",
            "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
     with os.fdopen(r) as f:
@@ -73,42 +79,60 @@ def main():
     if not display:
         skip("Xvfb did not start")
     env["DISPLAY"] = ":" + display
-    bus = start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                stdout=subprocess.PIPE, env=env, text=True)
-    address = bus.stdout.readline().strip()
-    if not address:
-        skip("no private D-Bus session bus could start")
-    env["DBUS_SESSION_BUS_ADDRESS"] = address
-    start([LAUNCHER, "--launch-immediately"], env=env, stdout=subprocess.DEVNULL,
-          stderr=subprocess.DEVNULL)
-    os.environ.update(env)
-    try:
-        import gi
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi, GLib  # noqa: F401
-        import pyatspi
-    except (ImportError, ValueError) as e:
-        skip(f"no pyatspi (Debian package python3-pyatspi): {e}")
+    if "address" not in session:
+        bus = start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                    stdout=subprocess.PIPE, env=env, text=True)
+        address = bus.stdout.readline().strip()
+        if not address:
+            skip("no private D-Bus session bus could start")
+        session["address"] = address
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        start([LAUNCHER, "--launch-immediately"], env=env, stdout=subprocess.DEVNULL,
+              stderr=subprocess.DEVNULL)
+        os.environ.update(env)
+        try:
+            import gi
+            gi.require_version("Atspi", "2.0")
+            from gi.repository import Atspi, GLib  # noqa: F401
+            import pyatspi
+        except (ImportError, ValueError) as e:
+            skip(f"no pyatspi (Debian package python3-pyatspi): {e}")
+        session["pyatspi"] = pyatspi
+    env["DBUS_SESSION_BUS_ADDRESS"] = session["address"]
+    return env
 
+
+def start_game(env, cwd, **kw):
+    """The game in cwd, and its application on the bus once it is there (None after 30 s)."""
+    pyatspi = session["pyatspi"]
+    genv = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+    game = start([GAME], cwd=cwd, env=genv, stdout=subprocess.DEVNULL, **kw)
+    desktop = pyatspi.Registry.getDesktop(0)
+    app = None
+    deadline = time.time() + 30
+    while time.time() < deadline and app is None and game.poll() is None:
+        for i in range(desktop.childCount):
+            a = desktop.getChildAtIndex(i)
+            try:
+                if a is not None and a.name == "Kerbona" and a.get_process_id() == game.pid:
+                    app = a
+            except Exception:  # an application that has just left the bus
+                pass
+        time.sleep(0.1)
+    return game, app
+
+
+def main():
+    env = start_session("1024x768")
+    pyatspi = session["pyatspi"]
     # Ten empty places: any score ranks, so the name entry opens too.
     record = b"\x05- - -" + bytes(15) + b"\x01\x0a" + bytes(5)
     with open(os.path.join(work, "HISCORE.DAT"), "wb") as f:
         f.write(record * 10)
-    genv = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    game = start([GAME], cwd=work, env=genv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    desktop = pyatspi.Registry.getDesktop(0)
-    app = None
-    deadline = time.time() + 30
-    while time.time() < deadline and app is None:
-        for i in range(desktop.childCount):
-            a = desktop.getChildAtIndex(i)
-            if a is not None and a.name == "Kerbona":
-                app = a
-        time.sleep(0.1)
+    game, app = start_game(env, work, stderr=subprocess.PIPE)
     if app is None:
         skip("the game did not appear on the accessibility bus (no bus, or no AT-SPI bridge)")
     return pyatspi, app, game, env
-
 
 
 def xdo(env, *args):
@@ -135,12 +159,13 @@ def has(acc, state):
 
 
 class Events:
-    def __init__(self, pyatspi):
+    def __init__(self, pyatspi, *more):
         from gi.repository import GLib
         self.ctx = GLib.MainContext.default()
         self.seen = []
         pyatspi.Registry.registerEventListener(
-            self.on, "object:state-changed:focused", "object:property-change:accessible-name")
+            self.on, "object:state-changed:focused", "object:property-change:accessible-name",
+            *more)
 
     def on(self, e):
         try:
@@ -149,6 +174,10 @@ class Events:
         except Exception:  # the source may be gone already
             name, role = None, None
         self.seen.append((e.type, role, name, e.detail1))
+
+    def drain(self):
+        while self.ctx.pending():
+            self.ctx.iteration(False)
 
     def wait(self, test, seconds=10):
         end = time.time() + seconds
@@ -293,11 +322,122 @@ def dialog_checks(pyatspi, app, env, dialogs, close="Return"):
             xdo(env, "windowfocus", "--sync", main[0])
 
 
+# The warning's texts, in reading order, with the size as the game writes it.
+SMALL_SCREEN = "640x480"
+WARNING_TEXTS = [
+    "A programnak legalább 800x600-as képernyőfelbontásra van szüksége.",
+    "Jelenlegi képernyőfelbontás:",
+    "640 x 480",
+    "Ha úgy dönt, hogy mégis futtatja a programot, előfordulhat, hogy az ablak bizonyos",
+    "részei nem, vagy nem teljesen látszódnak. Folytatja?",
+]
+
+
+def is_main_window(role, name):
+    return role == "frame" and name == "Kerbona"
+
+
+def small_screen_checks(pyatspi):
+    """A run on a screen below 800 x 600: the warning, read and answered "&Nem" by keys."""
+    env = start_session(SMALL_SCREEN)
+    cwd = os.path.join(scratch, "small")
+    os.mkdir(cwd)
+    # Listening before the game starts, so the warning's first focus and every window are heard.
+    events = Events(pyatspi, "window:create", "window:activate", "object:state-changed:showing")
+    log = open(os.path.join(scratch, "small.err"), "w+")
+    game, app = start_game(env, cwd, stderr=log)
+    check(app is not None, f"the game on a {SMALL_SCREEN} screen is on the bus")
+    if app is None:
+        return
+    # Qt lists the main window as a hidden frame from the start: the warning's X window is made
+    # with it as its owner. Appearing means being shown or announced as a window.
+    main_seen = []
+
+    def look():
+        events.drain()
+        main_seen.extend(e for e in events.seen if is_main_window(e[1], e[2]))
+        main_seen.extend(("tree", a.getRoleName(), a.name) for a in walk(app)
+                         if is_main_window(a.getRoleName(), a.name)
+                         and (has(a, pyatspi.STATE_SHOWING) or has(a, pyatspi.STATE_VISIBLE)))
+
+    dialog = None
+    end = time.time() + 30
+    while time.time() < end and game.poll() is None:
+        look()
+        dialog = find(app, "dialog", "Hiba")
+        if dialog is not None and has(dialog, pyatspi.STATE_SHOWING):
+            break
+        dialog = None
+        time.sleep(0.05)
+    check(dialog is not None, "the warning is on the bus as a showing dialog named 'Hiba'")
+    if dialog is None:
+        return
+    kids = list(walk(dialog))[1:]
+    buttons = sorted(a.name for a in kids if a.getRoleName() == "push button")
+    check(buttons == ["Igen", "Nem"], f"its push buttons are 'Igen' and 'Nem' (bus: {buttons})")
+    for a in kids:
+        if a.getRoleName() == "push button":
+            try:
+                keys = a.queryAction().getKeyBinding(0)
+            except NotImplementedError:
+                keys = ""
+            letter = a.name[0]
+            check(letter.lower() in keys.lower(),
+                  f"the button '{a.name}' gives its access key {letter} (bus: {keys!r})")
+    texts = [a.name.strip() for a in kids if a.getRoleName() == "label"]
+    check(texts == WARNING_TEXTS, f"its labels read, in order, {WARNING_TEXTS} (bus: {texts})")
+    pictures = [(a.name, a.description) for a in kids if a.getRoleName() == "image"]
+    check(all(n.strip() for n, _ in pictures),
+          f"its picture, where the bus shows one, has a name (bus: {pictures})")
+    unnamed = [a.getRoleName() for a in kids if not a.name.strip()]
+    check(not unnamed, f"every control of the warning has a name {unnamed}")
+
+    check(events.wait(lambda t, role, n, d: t.startswith("object:state-changed:focused")
+                      and d == 1 and role == "push button" and n == "Nem", 30),
+          "the focus is on 'Nem' when the warning appears: "
+          + repr([e for e in events.seen if e[0].startswith("object:state-changed:focused")][-4:]))
+    nem = find(dialog, "push button", "Nem")
+    check(nem is not None and has(nem, pyatspi.STATE_FOCUSED), "'Nem' is focused")
+    # No window manager here: the keys go to the window that holds the X input focus.
+    wid = xdo(env, "search", "--name", "^Hiba$").split()
+    check(len(wid) == 1, f"the warning is one X window named 'Hiba' ({wid})")
+    if wid:
+        xdo(env, "windowfocus", "--sync", wid[0])
+    look()
+    # "&Nem" is Alt+N; the game ends without opening its main window.
+    xdo(env, "key", "alt+n")
+    try:
+        code = game.wait(60)
+    except subprocess.TimeoutExpired:
+        code = None
+    log.seek(0)
+    check(code == 0, f"Alt+N ends the game with status 0 (status {code})"
+          + ("" if code == 0 else "\n" + log.read()[-3000:]))
+    # The game's last events are in before the bus lets it go.
+    desktop = pyatspi.Registry.getDesktop(0)
+    end = time.time() + 30
+    while time.time() < end and app in [desktop.getChildAtIndex(i)
+                                        for i in range(desktop.childCount)]:
+        events.drain()
+        time.sleep(0.05)
+    events.drain()
+    main_seen.extend(e for e in events.seen if is_main_window(e[1], e[2]))
+    check(not main_seen, f"no main window ever appears on the bus {main_seen[:3]}")
+
+
 if __name__ == "__main__":
     try:
         pyatspi, app, game, env = main()
         main_window_checks(pyatspi, app, env)
         dialog_checks(pyatspi, app, env, DIALOGS)
+        # The first copy goes, so the second run is a copy of its own and not a raise request.
+        game.terminate()
+        try:
+            game.wait(30)
+        except subprocess.TimeoutExpired:
+            game.kill()
+            game.wait()
+        small_screen_checks(pyatspi)
     finally:
         cleanup()
     if failures:
