@@ -31,7 +31,7 @@ test=(
   pulseaudio pulseaudio-utils                 # a null-sink sound server for the quit test
   weston                                      # a headless Wayland compositor for the tests
   at-spi2-core dbus-daemon python3-pyatspi    # a private accessibility bus, read as a screen reader
-  jwm                                         # a small window manager that reads the dialogs' hints
+  jwm openbox                                 # window managers the windows are checked under
 )
 
 usage() {
