@@ -6,6 +6,9 @@
 # any of them. Usage: look_under_x.sh kerbona none|openbox|jwm [folder for screenshots].
 # Exits 77 (skipped) where the X tools or the manager are missing.
 set -euo pipefail
+# The dialogs' titles are Hungarian: xdotool matches them only in a UTF-8 locale, which a bare
+# environment (a CI user's, say) does not set.
+export LC_ALL=C.UTF-8
 exe="$(realpath "$1")"
 wm="$2"
 shots="${3:-}"
@@ -126,9 +129,10 @@ wait_for() {  # a visible window with this exact title, other than the ones give
     done
     sleep 0.1
   done
-  echo "FAIL: no window \"$title\" appeared" >&2
+  echo "FAIL: no window \"$title\" appeared"
   return 1
 }
+missing() { failures=$((failures + 1)); }
 
 focus() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; sleep 0.2; }
 
@@ -151,20 +155,22 @@ check_centred "the main window" "$main" main
 check_manager_lists_actions "$main"
 
 focus "$main"; xdotool key F9
-d="$(wait_for 'Beállítások')" && { check_centred "the settings" "$d" options; focus "$d"; xdotool key Return; }
+if d="$(wait_for 'Beállítások')"; then check_centred "the settings" "$d" options; focus "$d"; xdotool key Return; else missing; fi
 focus "$main"; xdotool key alt+s n
-d="$(wait_for 'Kerbona névjegye')" && {
+if d="$(wait_for 'Kerbona névjegye')"; then
   check_centred "About" "$d" about
   # Shift with the right button on the word-mark: the credit box.
   eval "$(xdotool getwindowgeometry --shell "$d")"
   xdotool mousemove $((X + 120 * SCALE)) $((Y + 30 * SCALE)) keydown shift click 3 keyup shift
-  c="$(wait_for Kerbona "$main")" && { check_centred "the credit box" "$c" credits; focus "$c"; xdotool key Return; }
+  if c="$(wait_for Kerbona "$main")"; then check_centred "the credit box" "$c" credits; focus "$c"; xdotool key Return; else missing; fi
   focus "$d"; xdotool key Return
-}
+else
+  missing
+fi
 focus "$main"; xdotool key alt+e t
-d="$(wait_for 'Lista törlése')" && { check_centred "the clear-list question" "$d" delhisco; focus "$d"; xdotool key Escape; }
+if d="$(wait_for 'Lista törlése')"; then check_centred "the clear-list question" "$d" delhisco; focus "$d"; xdotool key Escape; else missing; fi
 focus "$main"; xdotool key F10
-d="$(wait_for 'Vége a játéknak')" && { check_centred "the game-over dialog" "$d" gameover; focus "$d"; xdotool key Return; }
+if d="$(wait_for 'Vége a játéknak')"; then check_centred "the game-over dialog" "$d" gameover; focus "$d"; xdotool key Return; else missing; fi
 # A move earns points, and points a place: click the squares until the knight has moved.
 eval "$(xdotool getwindowgeometry --shell "$main")"
 focus "$main"
@@ -175,11 +181,13 @@ for row in 2 3 4 5 6 7 8; do
   done
 done
 xdotool key F10
-d="$(wait_for 'Gratula!')" && {
+if d="$(wait_for 'Gratula!')"; then
   focus "$d"; xdotool type --delay 20 'ŐŰÁÉÚŐŰÁÉÚŐŰÁÉÚŐŰÁÉ'
   check_centred "the name entry" "$d" listinput
   xdotool key Return
-}
+else
+  missing
+fi
 sleep 0.5
 [ -z "$SHOTS" ] || import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/main-after-game.png"
 kill "$game" 2>/dev/null
