@@ -13,7 +13,7 @@ source scripts/lib.sh
 
 scripts/install-deps.sh test
 cmake --preset bench > /dev/null
-cmake --build --preset bench --target kerbona startup_probe startup_bare click_bench core_bench soak
+cmake --build --preset bench --target kerbona startup_probe startup_bare click_probe click_bench core_bench soak
 dir=build/bench
 
 kb_use_runtime_dir
@@ -45,6 +45,8 @@ QT_QPA_PLATFORM=offscreen "$dir/bench/click_bench" --benchmark_format=csv 2> /de
       $3 / 1000, v("widgets_repainted"), v("squares_repainted"), v("others_repainted"),
       v("pixels_painted")}' |
   tee -a "$out"
+# The same from outside: the X server's mouse release to the clicked square drawn.
+"$dir/bench/startup/click_probe" 200 "$game" | tee -a "$out"
 echo "== the core"
 # The console form: its CSV form refuses counters that only some of the benchmarks have.
 "$dir/bench/core_bench" 2> /dev/null |

@@ -28,6 +28,7 @@ test=(
   desktop-file-utils appstream file dpkg-dev  # checking the install and building the .deb
   debootstrap wget                            # a fresh Debian 12 to install the .deb into
   libxdamage-dev                              # the start-up probe's clock to the first frame
+  libxtst-dev                                 # the click probe presses and releases the mouse
   pulseaudio pulseaudio-utils                 # a null-sink sound server for the quit test
   weston                                      # a headless Wayland compositor for the tests
   at-spi2-core dbus-daemon python3-pyatspi    # a private accessibility bus, read as a screen reader
