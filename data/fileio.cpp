@@ -194,7 +194,10 @@ int takeLooks(int fd, mode_t mode, const struct stat* like) {
 
 TempWrite writeViaTemp(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                        mode_t mode, const struct stat* like) {
-    std::string name = (directoryOf(file) / ("." + file.filename().string())).string();
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) of "." + a string.
+    std::string hidden(1, '.');
+    hidden += file.filename().string();
+    std::string name = (directoryOf(file) / hidden).string();
     name += kTempMark;
     name.append(kTempRandom, 'X');
     TempWrite result;
@@ -224,7 +227,9 @@ TempWrite writeViaTemp(const std::filesystem::path& file, std::span<const std::u
 }
 
 bool isTempNameOf(const std::string& name, const std::string& fileName) {
-    const std::string prefix = "." + fileName + std::string(kTempMark);
+    std::string prefix(1, '.');
+    prefix += fileName;
+    prefix += kTempMark;
     if (name.size() != prefix.size() + kTempRandom || name.compare(0, prefix.size(), prefix) != 0)
         return false;
     for (std::size_t i = prefix.size(); i < name.size(); ++i) {
