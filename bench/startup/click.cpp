@@ -37,7 +37,15 @@
 #include <string>
 #include <vector>
 
+#include "probekit.h"
+
 namespace {
+
+using probekit::freshDir;
+using probekit::ignoreErrors;
+using probekit::named;
+using probekit::nowMs;
+using probekit::quantile;
 
 // The board's place in the client area below the menu bar, and its squares.
 constexpr int kClientWidth = 684, kClientHeight = 410;
@@ -48,49 +56,9 @@ constexpr double kStartTimeoutMs = 30000;
 constexpr double kRepaintTimeoutMs = 2000;  // a square the game removed meanwhile is never redrawn
 constexpr int kLostClicksAllowed = 5;
 
-double nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "click_probe: %s\n", what.c_str());
     std::exit(1);
-}
-
-std::string freshDir(const char* tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kerbona-click-").string();
-    pattern += tag;
-    pattern += "-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        fail(std::string("mkdtemp: ") + std::strerror(errno));
-    return buf.data();  // mkdtemp makes it 0700, as a runtime directory must be
-}
-
-bool named(Display* dpy, Window w, const char* name) {
-    char* got = nullptr;
-    bool same = false;
-    if (XFetchName(dpy, w, &got) && got) {
-        same = std::strcmp(got, name) == 0;
-        XFree(got);
-    }
-    return same;
-}
-
-// A window may be gone by the time its name is asked for: no matter.
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-double quantile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    const double at = q * double(v.size() - 1);
-    const auto lo = std::size_t(at);
-    const std::size_t hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (at - double(lo));
 }
 
 // The game under the mouse: its window, and what it draws into it.
@@ -260,8 +228,8 @@ int main(int argc, char** argv) {
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
     XSync(dpy, False);
 
-    const std::string work = freshDir("work");
-    const std::string runtime = freshDir("run");
+    const std::string work = freshDir("click", "work");
+    const std::string runtime = freshDir("click", "run");
     const pid_t child = fork();
     if (child < 0)
         fail(std::string("fork: ") + std::strerror(errno));

@@ -30,7 +30,15 @@
 #include <string>
 #include <vector>
 
+#include "probekit.h"
+
 namespace {
+
+using probekit::freshDir;
+using probekit::ignoreErrors;
+using probekit::named;
+using probekit::nowMs;
+using probekit::quantile;
 
 struct Program {
     const char* name;  // in the output
@@ -46,48 +54,14 @@ struct Run {
 
 constexpr double kTimeoutMs = 30000;
 
-double nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 [[noreturn]] void fail(const char* what, const Program& p) {
     std::fprintf(stderr, "startup_probe: %s: %s\n", p.exe, what);
     std::exit(1);
 }
 
-std::string freshDir(const char* tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kerbona-probe-").string();
-    pattern += tag;
-    pattern += "-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return buf.data();  // mkdtemp makes it 0700, as a runtime directory must be
-}
-
-bool named(Display* dpy, Window w, const char* name) {
-    char* got = nullptr;
-    bool same = false;
-    if (XFetchName(dpy, w, &got) && got) {
-        same = std::strcmp(got, name) == 0;
-        XFree(got);
-    }
-    return same;
-}
-
-// A window may be gone, or input-only, by the time its damage is asked for: no matter.
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
 Run runOnce(Display* dpy, int damageEvent, const Program& p) {
-    const std::string work = freshDir("work");
-    const std::string runtime = freshDir("run");
+    const std::string work = freshDir("probe", "work");
+    const std::string runtime = freshDir("probe", "run");
 
     const double start = nowMs();
     const pid_t child = fork();
@@ -149,14 +123,6 @@ Run runOnce(Display* dpy, int damageEvent, const Program& p) {
     std::filesystem::remove_all(work);
     std::filesystem::remove_all(runtime);
     return run;
-}
-
-double quantile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    const double at = q * double(v.size() - 1);
-    const auto lo = std::size_t(at);
-    const std::size_t hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (at - double(lo));
 }
 
 double median(const std::vector<double>& v) {
