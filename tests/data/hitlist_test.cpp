@@ -477,19 +477,7 @@ TEST_F(HitListFile, AnotherUsersFileOfTheLeftoverFormStays) {
 }
 
 TEST_F(HitListFile, APipeSocketOrDeviceInPlaceOfTheListIsNeverReadNorWritten) {
-    struct Case {
-        const char* name;
-        std::function<void(const std::filesystem::path&)> make;
-        std::filesystem::file_type type;
-    };
-    const Case cases[] = {
-        {"pipe", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-         std::filesystem::file_type::fifo},
-        {"socket", test::makeSocket, std::filesystem::file_type::socket},
-        {"link to a device", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
-         std::filesystem::file_type::character},
-    };
-    for (const Case& c : cases) {
+    for (const test::NotAFile& c : test::notRegularFiles("/dev/zero")) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(file());
         c.make(file());

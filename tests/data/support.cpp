@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -244,6 +245,16 @@ void makeSocket(const fs::path& p) {
     int err = errno;
     ::close(fd);
     ASSERT_EQ(bound, 0) << std::strerror(err);
+}
+
+std::vector<NotAFile> notRegularFiles(const char* device) {
+    return {
+        {"pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         fs::file_type::fifo},
+        {"socket", makeSocket, fs::file_type::socket},
+        {"link to a device", [device](const fs::path& p) { fs::create_symlink(device, p); },
+         fs::file_type::character},
+    };
 }
 
 std::optional<gid_t> otherGroup() {

@@ -70,6 +70,15 @@ public:
 
 // Makes a listening Unix socket at p (the socket stays; the descriptor is closed).
 void makeSocket(const std::filesystem::path& p);
+
+// Something other than a regular file to put in a data file's place.
+struct NotAFile {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::filesystem::file_type type;
+};
+// A pipe, a socket and a symbolic link to device.
+std::vector<NotAFile> notRegularFiles(const char* device);
 // A group other than the process's own that it may give its files: any group for root, else one
 // of the user's supplementary groups; none when the user has no other.
 std::optional<gid_t> otherGroup();
