@@ -30,31 +30,35 @@ start_offscreen() { # dir runtime
   GAME_PID=$!
 }
 
-# Milliseconds from the start until both files hold their new content, with as many copies
-# starting at once as there are workers, so the window fits the load the kills will meet.
-calibrate() {
-  local i t0 done_count d r pids=() dirs=()
+# Milliseconds from the start until every copy is ready by the test given (a function of the
+# copy's folder and runtime folder), with as many copies starting at once as there are workers,
+# so the window fits the load the kills will meet. Each copy starts on the old files.
+calibrate() { # ready_test
+  local i t0 ready d r pids=() dirs=() rs=()
   t0=$(now_ms)
   for ((i = 0; i < WORKERS; i++)); do
     d="$(new_dir calibrate)"; r="$(new_runtime)"
     unhex "$OLD_HI" "$d/$HI"; unhex "$OLD_SET" "$d/$SET"
     start_offscreen "$d" "$r"
-    pids+=("$GAME_PID"); dirs+=("$d")
+    pids+=("$GAME_PID"); dirs+=("$d"); rs+=("$r")
   done
   for _ in $(seq 4000); do
-    done_count=0
-    for d in "${dirs[@]}"; do
-      [ "$(hexof "$d/$HI")" = "$NEW_HI" ] && [ "$(hexof "$d/$SET")" = "$NEW_SET" ] &&
-        done_count=$((done_count + 1))
+    ready=0
+    for ((i = 0; i < WORKERS; i++)); do
+      "$1" "${dirs[$i]}" "${rs[$i]}" && ready=$((ready + 1))
     done
-    [ "$done_count" -eq "$WORKERS" ] && break
-    sleep 0.005
+    [ "$ready" -eq "$WORKERS" ] && break
+    sleep 0.002
   done
   echo $(($(now_ms) - t0))
   for i in "${pids[@]}"; do
     kill -KILL "$i"; wait "$i" 2> /dev/null
   done
 }
+# Both files hold their new content.
+files_written() { [ "$(hexof "$1/$HI")" = "$NEW_HI" ] && [ "$(hexof "$1/$SET")" = "$NEW_SET" ]; }
+# The copy has taken its lock and listens.
+listening() { [ -S "$2/kerbona/kerbona.socket" ]; }
 
 worker() { # index rounds window_ms
   local d r i delay hi set seen="$SCRATCH/seen.$1"
@@ -89,7 +93,7 @@ worker() { # index rounds window_ms
 
 files_part() {
   local window per w
-  window=$(calibrate)
+  window=$(calibrate files_written)
   # Kills spread over the whole start-up, and well past the last write.
   window=$((window + window / 2 + 5))
   echo "start-up writes both files within about $window ms; $KILLS kills in $WORKERS workers"
@@ -134,30 +138,6 @@ lock_state() { # runtime killed_pid
   ls -A "$1/kerbona" 2> /dev/null | grep -q '^\.[A-Za-z]\{6\}$' && echo socket-folder
 }
 
-# Milliseconds from the start until the game has taken its lock and listens, with as many
-# copies starting at once as there are workers.
-calibrate_lock() {
-  local i t0 up r rs=() pids=()
-  t0=$(now_ms)
-  for ((i = 0; i < WORKERS; i++)); do
-    r="$(new_runtime)"
-    start_offscreen "$(new_dir calibrate)" "$r"
-    pids+=("$GAME_PID"); rs+=("$r")
-  done
-  for _ in $(seq 4000); do
-    up=0
-    for r in "${rs[@]}"; do
-      [ -S "$r/kerbona/kerbona.socket" ] && up=$((up + 1))
-    done
-    [ "$up" -eq "$WORKERS" ] && break
-    sleep 0.002
-  done
-  echo $(($(now_ms) - t0))
-  for i in "${pids[@]}"; do
-    kill -KILL "$i"; wait "$i" 2> /dev/null
-  done
-}
-
 lock_worker() { # index rounds window_ms
   local d r i delay pid kinds seen="$SCRATCH/seen.$1"
   d="$(new_dir worker)"; r="$(new_runtime)"
@@ -190,7 +170,7 @@ lock_part() {
   local window per w
   CONNECT="${KERBONA_CONNECT:?the path of fault_connect}"
   start_xvfb
-  window=$(calibrate_lock)
+  window=$(calibrate listening)
   # Kills from the very start until the slowest copy has its lock and listens.
   window=$((window + 5))
   echo "the game listens within about $window ms; $KILLS kills in $WORKERS workers"
