@@ -71,7 +71,7 @@ int play(QApplication& app, const QByteArray& activationToken) {
     kerbona::ui::Form1->show();
     // The sound player (Qt Multimedia, PulseAudio) comes in once the window's first frame is
     // drawn; a sound asked for before then loads it at once.
-    kerbona::ui::loadSoundPlayerAfterFirstFrame(kerbona::ui::Form1, 0);
+    kerbona::ui::loadSoundPlayerAfterFirstFrame(kerbona::ui::Form1);
     app.exec();
     return 0;  // nothing is saved at exit
 }

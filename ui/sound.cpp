@@ -78,31 +78,28 @@ bool sameWithoutCase(const std::string& a, const char* b) {
 // so what is queued from here runs after it.
 class AfterFirstFrame : public QObject {
 public:
-    AfterFirstFrame(QWindow* window, int delayMs) : QObject(window), delayMs_(delayMs) {
+    explicit AfterFirstFrame(QWindow* window) : QObject(window) {
         window->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(delayMs_, QCoreApplication::instance(), [] { loadSoundPlayer(); });
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { loadSoundPlayer(); });
             deleteLater();
         }
         return false;
     }
-
-private:
-    int delayMs_;
 };
 
 }  // namespace
 
-void loadSoundPlayerAfterFirstFrame(QWidget* window, int delayMs) {
+void loadSoundPlayerAfterFirstFrame(QWidget* window) {
     // Some platforms expose a window within show(); then the frame is drawn already.
     QWindow* handle = window ? window->windowHandle() : nullptr;
     if (handle && !handle->isExposed())
-        new AfterFirstFrame(handle, delayMs);
+        new AfterFirstFrame(handle);
     else
-        QTimer::singleShot(delayMs, QCoreApplication::instance(), [] { loadSoundPlayer(); });
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { loadSoundPlayer(); });
 }
 
 void useLinkedSoundPlayer(const KerbonaSoundPlayer* player) {

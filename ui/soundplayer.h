@@ -36,7 +36,7 @@ void useLinkedSoundPlayer(const KerbonaSoundPlayer* player);
 void loadSoundPlayer();
 
 // Loads the module once the shown window's first frame is drawn (its first exposure has been
-// handled), plus delayMs: loading takes a few milliseconds that the first frame need not wait.
-void loadSoundPlayerAfterFirstFrame(QWidget* window, int delayMs);
+// handled): loading takes a few milliseconds that the first frame need not wait.
+void loadSoundPlayerAfterFirstFrame(QWidget* window);
 
 }  // namespace kerbona::ui

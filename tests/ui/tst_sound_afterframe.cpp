@@ -39,7 +39,7 @@ private slots:
         QWidget window;
         window.resize(100, 100);
         window.show();
-        kerbona::ui::loadSoundPlayerAfterFirstFrame(&window, 0);
+        kerbona::ui::loadSoundPlayerAfterFirstFrame(&window);
         QVERIFY(!loaded(place));  // not within the showing
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(loaded(place));
