@@ -1,4 +1,5 @@
-// The game's entry point: a display check, one copy at a time, the windows, the event loop.
+// The game's entry point: the command line, a display check, one copy at a time, the windows, the
+// event loop.
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +8,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "app/commandline.h"
 #include "app/singleinstance.h"
 #include "app/startup.h"
 #include "core/random.h"
@@ -79,6 +81,9 @@ int play(QApplication& app, const QByteArray& activationToken) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = kerbona::app::answerHelpOrVersion(argc, argv); status >= 0)
+        return status;
+
     // Qt aborts without a display; say what to do instead.
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
         std::fputs(
@@ -93,6 +98,10 @@ int main(int argc, char** argv) {
     const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
 
     QApplication app(argc, argv);
+    // Before the lock and the files: --data-folder decides the folder they are in.
+    if (const int status = kerbona::app::followCommandLine(QCoreApplication::arguments());
+        status >= 0)
+        return status;
     // The name, not the display name: Qt would append a display name to every dialog's caption.
     QApplication::setApplicationName(QStringLiteral("Kerbona"));
     QApplication::setWindowIcon(kerbona::ui::gameIcon());

@@ -1,0 +1,128 @@
+// Reading the command line with Qt's parser, and following it before any window or lock exists.
+#include "app/commandline.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+
+#include "app/datafolder.h"
+
+namespace kerbona::app {
+
+namespace {
+
+struct Options {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Show this help and exit.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Show the version and exit.")};
+    QCommandLineOption dataFolder{
+        QStringLiteral("data-folder"),
+        QStringLiteral("Keep HISCORE.DAT and KERBONA.SET in $XDG_DATA_HOME/kerbona "
+                       "(~/.local/share/kerbona by default), as the desktop menu's entry does. "
+                       "Without it the game keeps them in the folder it is started in.")};
+
+    void describe(QCommandLineParser& parser) const {
+        parser.setApplicationDescription(
+            QStringLiteral("Kerbona, a timed knight's tour: jump the knight over every square of "
+                           "the board against the clock."));
+        // Qt's own options are single words after one dash (-platform): read them as such, not
+        // as a row of one-letter options.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({help, version, dataFolder});
+    }
+};
+
+void say(const QString& text) {
+    std::fprintf(stderr, "kerbona: %s\n", qPrintable(text));
+}
+
+QString currentFolder() {
+    return QDir::currentPath();
+}
+
+// Moves into the data folder, or says why the game stays where it was started.
+void enterDataFolder() {
+    const DataPlaces places = dataPlaces();
+    QString why = places.why;
+    if (why.isEmpty()) {
+        const PreparedFolder prepared = prepareDataFolder(places.folder, places.home);
+        for (const QString& note : prepared.notes)
+            say(note);
+        if (!prepared.copied.isEmpty())
+            say(QStringLiteral("copied %1 from %2 into %3, where the game keeps its files now")
+                    .arg(prepared.copied.join(QStringLiteral(" and ")), places.home,
+                         places.folder));
+        if (!prepared.usable)
+            why = prepared.why;
+        else if (::chdir(QFile::encodeName(places.folder).constData()) != 0)
+            why =
+                places.folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!why.isEmpty())
+        say(QStringLiteral("the data folder cannot be used (%1); the game keeps its files in the "
+                           "folder it was started in, %2")
+                .arg(why, currentFolder()));
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    const Options options;
+    QCommandLineParser parser;
+    options.describe(parser);
+    CommandLine line;
+    if (!parser.parse(arguments))
+        line.error = parser.errorText();
+    else if (!parser.positionalArguments().isEmpty())
+        line.error = QStringLiteral("Unexpected argument '%1'.")
+                         .arg(parser.positionalArguments().constFirst());
+    line.help = parser.isSet(options.help);
+    line.version = parser.isSet(options.version);
+    line.dataFolder = parser.isSet(options.dataFolder);
+    return line;
+}
+
+QString helpText(const QString& program) {
+    const Options options;
+    QCommandLineParser parser;
+    options.describe(parser);
+    // Without an application object Qt names the program by a placeholder.
+    return parser.helpText().replace(QStringLiteral("<executable_name>"), program);
+}
+
+QString versionText() {
+    return QStringLiteral("kerbona " KERBONA_VERSION "\n");
+}
+
+int answerHelpOrVersion(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = parseCommandLine(arguments);
+    if (!line.help && !line.version)
+        return -1;
+    const QString text = line.help ? helpText(QStringLiteral("kerbona")) : versionText();
+    std::fputs(qPrintable(text), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int followCommandLine(const QStringList& arguments) {
+    const CommandLine line = parseCommandLine(arguments);
+    if (!line.error.isEmpty()) {
+        say(line.error + QStringLiteral(" Try 'kerbona --help' for the options."));
+        return 2;
+    }
+    if (line.dataFolder)
+        enterDataFolder();
+    return -1;
+}
+
+}  // namespace kerbona::app

@@ -1,0 +1,34 @@
+// The user's data folder for the game's two files, made by the first start that asks for it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kerbona::app {
+
+// Where the folder goes and where the files of earlier starts from the menu lie.
+struct DataPlaces {
+    QString folder;  // $XDG_DATA_HOME/kerbona, or ~/.local/share/kerbona
+    QString home;
+    QString why;  // set, with folder empty, when there is no home to put it in
+};
+
+// From the environment. An XDG_DATA_HOME that is not an absolute path counts as unset, as the
+// XDG base directory rules say; a HOME that is not one is looked up in the user database.
+DataPlaces dataPlaces();
+
+struct PreparedFolder {
+    bool usable = false;
+    QString why;         // why the folder cannot be used
+    QStringList copied;  // the files brought in from the home folder
+    QStringList notes;   // why a file there was not brought in
+};
+
+// A missing folder is made 0700 (and so is each missing folder above it), holding copies of
+// HISCORE.DAT and KERBONA.SET from the home folder: regular files of this user's, reached by
+// no other user's link. It appears whole, with the copies already in it, so two starts at once
+// still copy once, and a folder that exists is never copied into. The home folder's files are
+// only read. A file that cannot be copied leaves the folder usable.
+PreparedFolder prepareDataFolder(const QString& folder, const QString& home);
+
+}  // namespace kerbona::app

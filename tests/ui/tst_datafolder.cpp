@@ -1,0 +1,436 @@
+// The data folder that --data-folder plays in: made private, the home folder's files of earlier
+// starts from the menu copied in once and only when safe, and the real game playing there.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/datafolder.h"
+
+using kerbona::app::dataPlaces;
+using kerbona::app::prepareDataFolder;
+using kerbona::app::PreparedFolder;
+
+namespace {
+
+constexpr int kStartTimeoutMs = 20000;  // generous: the sanitizer build starts slowly
+const QString kList = QStringLiteral("HISCORE.DAT");
+const QString kSettings = QStringLiteral("KERBONA.SET");
+// The settings as the game saves its built-in values.
+const QByteArray kSavedSettings =
+    QByteArray::fromHex("0A0101010101065665 6E64E967").leftJustified(27, '\0');
+constexpr uid_t kNobody = 65534;
+
+QString errorOf(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, mode_t mode = 0644) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Everything about a file that copying from it must not change.
+struct Snapshot {
+    QByteArray bytes;
+    struct stat st {};
+    static Snapshot of(const QString& path) {
+        Snapshot s;
+        s.bytes = readFile(path);
+        ::lstat(QFile::encodeName(path).constData(), &s.st);
+        return s;
+    }
+    bool operator==(const Snapshot& o) const {
+        return bytes == o.bytes && st.st_ino == o.st.st_ino && st.st_mode == o.st.st_mode &&
+               st.st_uid == o.st.st_uid && st.st_size == o.st.st_size &&
+               st.st_mtim.tv_sec == o.st.st_mtim.tv_sec &&
+               st.st_mtim.tv_nsec == o.st.st_mtim.tv_nsec && st.st_nlink == o.st.st_nlink;
+    }
+};
+
+// A home folder with the two files of an earlier start from the menu, and a place for the data
+// folder whose parents do not exist yet.
+struct Places {
+    QTemporaryDir root;
+    QString home = root.filePath(QStringLiteral("home"));
+    QString base = root.filePath(QStringLiteral("home/.local/share"));
+    QString folder = base + QStringLiteral("/kerbona");
+    QByteArray list = QByteArray(280, 'L');
+
+    Places() {
+        QDir().mkpath(home);
+        writeFile(home + '/' + kList, list, 0640);
+        writeFile(home + '/' + kSettings, kSavedSettings, 0600);
+        // An old time, so that a copy that does not keep it shows.
+        const struct timespec times[2] = {{1000000000, 5}, {1000000000, 5}};
+        ::utimensat(AT_FDCWD, QFile::encodeName(home + '/' + kList).constData(), times, 0);
+    }
+    QString inHome(const QString& name) const { return home + '/' + name; }
+    QString inFolder(const QString& name) const { return folder + '/' + name; }
+};
+
+// A real copy of the game, ended when this goes.
+class Game {
+public:
+    Game(const QString& home, const QString& startIn, const QStringList& arguments,
+         const std::optional<QString>& dataHome = std::nullopt) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), runtime_.path());
+        env.insert(QStringLiteral("HOME"), home);
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        if (dataHome)
+            env.insert(QStringLiteral("XDG_DATA_HOME"), *dataHome);
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(startIn);
+        process_.start(QStringLiteral(KERBONA_EXE), arguments);
+        process_.waitForStarted(kStartTimeoutMs);
+    }
+    ~Game() {
+        process_.kill();
+        process_.waitForFinished(kStartTimeoutMs);
+    }
+    // The game has set up its first game once its list is written.
+    bool wroteItsListIn(const QString& folder) {
+        const QString list = folder + '/' + kList;
+        return QTest::qWaitFor(
+                   [&] {
+                       return QFileInfo(list).size() == 280 ||
+                              process_.state() == QProcess::NotRunning;
+                   },
+                   kStartTimeoutMs) &&
+               QFileInfo(list).size() == 280 && process_.state() == QProcess::Running;
+    }
+    QString said() {
+        process_.kill();
+        process_.waitForFinished(kStartTimeoutMs);
+        return QString::fromUtf8(process_.readAllStandardError());
+    }
+
+private:
+    QTemporaryDir runtime_;
+    QProcess process_;
+};
+
+}  // namespace
+
+class DataFolderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theFolderIsFoundByTheXdgRules_data();
+    void theFolderIsFoundByTheXdgRules();
+    void aNewFolderIsPrivateAndHoldsCopiesOfTheHomeFiles();
+    void anExistingFolderIsNeverCopiedInto_data();
+    void anExistingFolderIsNeverCopiedInto();
+    void theFilesAreCopiedOnce();
+    void onlyThePlayersOwnRegularFilesAreCopied_data();
+    void onlyThePlayersOwnRegularFilesAreCopied();
+    void aFolderThatCannotBeMadeSaysWhy_data();
+    void aFolderThatCannotBeMadeSaysWhy();
+
+    void theGameFromTheMenuPlaysInItsDataFolder();
+    void withoutTheOptionTheGamePlaysWhereItIsStarted();
+    void anUnusableDataFolderLeavesTheGameInTheFolderItStartedIn();
+    void aFileThatCannotBeCopiedDoesNotStopTheGame();
+};
+
+void DataFolderTest::theFolderIsFoundByTheXdgRules_data() {
+    QTest::addColumn<std::optional<QString>>("dataHome");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("unset") << std::optional<QString>() << "/home/p/.local/share/kerbona";
+    QTest::newRow("empty") << std::optional<QString>(QString()) << "/home/p/.local/share/kerbona";
+    QTest::newRow("relative, which counts as unset")
+        << std::optional<QString>("share") << "/home/p/.local/share/kerbona";
+    QTest::newRow("absolute") << std::optional<QString>("/data/p") << "/data/p/kerbona";
+}
+
+void DataFolderTest::theFolderIsFoundByTheXdgRules() {
+    QFETCH(std::optional<QString>, dataHome);
+    const QByteArray oldHome = qgetenv("HOME");
+    const std::optional<QByteArray> oldDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME")
+                                                      ? std::optional(qgetenv("XDG_DATA_HOME"))
+                                                      : std::nullopt;
+    qputenv("HOME", "/home/p");
+    if (dataHome)
+        qputenv("XDG_DATA_HOME", dataHome->toUtf8());
+    else
+        qunsetenv("XDG_DATA_HOME");
+    const auto places = dataPlaces();
+    qputenv("HOME", oldHome);
+    if (oldDataHome)
+        qputenv("XDG_DATA_HOME", *oldDataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
+
+    QTEST(places.folder, "folder");
+    QCOMPARE(places.home, QStringLiteral("/home/p"));
+    QCOMPARE(places.why, QString());
+}
+
+void DataFolderTest::aNewFolderIsPrivateAndHoldsCopiesOfTheHomeFiles() {
+    Places places;
+    const Snapshot list = Snapshot::of(places.inHome(kList));
+    const Snapshot settings = Snapshot::of(places.inHome(kSettings));
+
+    const PreparedFolder prepared = prepareDataFolder(places.folder, places.home);
+    QVERIFY2(prepared.usable, qPrintable(prepared.why));
+    QCOMPARE(prepared.copied, (QStringList{kList, kSettings}));
+    QCOMPARE(prepared.notes, QStringList());
+
+    for (const QString& made : {places.home + "/.local", places.base, places.folder})
+        QCOMPARE(modeOf(made), mode_t(S_IFDIR | 0700) & 07777);
+    QCOMPARE(QDir(places.base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"kerbona"});
+    QCOMPARE(readFile(places.inFolder(kList)), places.list);
+    QCOMPARE(readFile(places.inFolder(kSettings)), kSavedSettings);
+    // A copy keeps what the player set: who may read it, and when it was last written.
+    QCOMPARE(modeOf(places.inFolder(kList)), mode_t(0640));
+    QCOMPARE(modeOf(places.inFolder(kSettings)), mode_t(0600));
+    const Snapshot copy = Snapshot::of(places.inFolder(kList));
+    QCOMPARE(copy.st.st_mtim.tv_sec, list.st.st_mtim.tv_sec);
+    QCOMPARE(copy.st.st_mtim.tv_nsec, list.st.st_mtim.tv_nsec);
+
+    QVERIFY2(Snapshot::of(places.inHome(kList)) == list, "the home folder's list is unchanged");
+    QVERIFY2(Snapshot::of(places.inHome(kSettings)) == settings,
+             "the home folder's settings are unchanged");
+}
+
+void DataFolderTest::anExistingFolderIsNeverCopiedInto_data() {
+    QTest::addColumn<bool>("withItsOwnList");
+    QTest::newRow("empty") << false;
+    QTest::newRow("with a list of its own") << true;
+}
+
+void DataFolderTest::anExistingFolderIsNeverCopiedInto() {
+    QFETCH(bool, withItsOwnList);
+    Places places;
+    QVERIFY(QDir().mkpath(places.folder));
+    const QByteArray own(280, 'O');
+    if (withItsOwnList)
+        QVERIFY(writeFile(places.inFolder(kList), own));
+    const mode_t mode = modeOf(places.folder);
+
+    const PreparedFolder prepared = prepareDataFolder(places.folder, places.home);
+    QVERIFY2(prepared.usable, qPrintable(prepared.why));
+    QCOMPARE(prepared.copied, QStringList());
+    QCOMPARE(modeOf(places.folder), mode);  // a folder the player made keeps its mode
+    const QStringList held =
+        QDir(places.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(held, withItsOwnList ? QStringList{kList} : QStringList());
+    if (withItsOwnList)
+        QCOMPARE(readFile(places.inFolder(kList)), own);
+}
+
+void DataFolderTest::theFilesAreCopiedOnce() {
+    Places places;
+    QVERIFY(prepareDataFolder(places.folder, places.home).usable);
+    // The home folder's list changes later (an older copy of the game, started there).
+    QVERIFY(writeFile(places.inHome(kList), QByteArray(280, 'N')));
+    QVERIFY(QFile::remove(places.inFolder(kSettings)));
+
+    const PreparedFolder again = prepareDataFolder(places.folder, places.home);
+    QVERIFY(again.usable);
+    QCOMPARE(again.copied, QStringList());
+    QCOMPARE(readFile(places.inFolder(kList)), places.list);
+    QVERIFY(!QFileInfo::exists(places.inFolder(kSettings)));
+}
+
+void DataFolderTest::onlyThePlayersOwnRegularFilesAreCopied_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("absent") << "absent" << false << "";
+    QTest::newRow("a folder") << "folder" << false << "it is not a regular file";
+    QTest::newRow("a pipe") << "pipe" << false << "it is not a regular file";
+    QTest::newRow("a megabyte") << "large" << false << "at 1048576 bytes it is not the game's";
+    QTest::newRow("the player's own link") << "own link" << true << "";
+    QTest::newRow("the player's own link to a link") << "link to link" << false << errorOf(ELOOP);
+    QTest::newRow("a dangling link") << "dangling link" << false << errorOf(ENOENT);
+    QTest::newRow("another user's link")
+        << "other's link" << false << "it is another user's symbolic link";
+    QTest::newRow("another user's file") << "other's file" << false << "it belongs to another user";
+    QTest::newRow("unreadable") << "unreadable" << false << errorOf(EACCES);
+}
+
+void DataFolderTest::onlyThePlayersOwnRegularFilesAreCopied() {
+    QFETCH(QString, state);
+    QFETCH(bool, copied);
+    QFETCH(QString, note);
+    const bool root = ::geteuid() == 0;
+    if ((state == "other's link" || state == "other's file") && !root)
+        QSKIP("making a file or a link of another user's needs root");
+    if (state == "unreadable" && root)
+        QSKIP("root reads a file whatever its mode");
+
+    Places places;
+    const QString list = places.inHome(kList);
+    const QByteArray listPath = QFile::encodeName(list);
+    // What a link points at: a file of the player's that is not the game's.
+    const QString target = places.root.filePath(QStringLiteral("secret"));
+    const QByteArray secret("the player's own secret");
+    QVERIFY(writeFile(target, secret, 0600));
+    QFile::remove(list);
+    if (state == "folder")
+        QVERIFY(QDir().mkdir(list));
+    else if (state == "pipe")
+        QCOMPARE(::mkfifo(listPath.constData(), 0600), 0);
+    else if (state == "large")
+        QVERIFY(writeFile(list, QByteArray(1 << 20, 'L')));
+    else if (state == "own link" || state == "other's link")
+        QVERIFY(QFile::link(target, list));
+    else if (state == "link to link") {
+        QVERIFY(QFile::link(target, list + ".link"));
+        QVERIFY(QFile::link(list + ".link", list));
+    } else if (state == "dangling link")
+        QVERIFY(QFile::link(target + ".gone", list));
+    else if (state == "other's file")
+        QVERIFY(writeFile(list, places.list));
+    else if (state == "unreadable")
+        QVERIFY(writeFile(list, places.list, 0200));
+    if (state == "other's link" || state == "other's file")
+        QCOMPARE(::lchown(listPath.constData(), kNobody, kNobody), 0);
+    const Snapshot targetBefore = Snapshot::of(target);
+
+    const PreparedFolder prepared = prepareDataFolder(places.folder, places.home);
+    QVERIFY2(prepared.usable, qPrintable(prepared.why));
+    // The other file is copied all the same.
+    const QStringList expected = copied ? QStringList{kList, kSettings} : QStringList{kSettings};
+    QCOMPARE(prepared.copied, expected);
+    QCOMPARE(readFile(places.inFolder(kSettings)), kSavedSettings);
+    if (copied) {
+        QCOMPARE(readFile(places.inFolder(kList)), secret);
+        QCOMPARE(modeOf(places.inFolder(kList)), mode_t(0600));
+    } else {
+        QVERIFY(!QFileInfo::exists(places.inFolder(kList)));
+    }
+    if (note.isEmpty())
+        QCOMPARE(prepared.notes, QStringList());
+    else
+        QCOMPARE(prepared.notes,
+                 QStringList{
+                     QStringLiteral("%1 is not copied into the data folder: %2").arg(list, note)});
+    QVERIFY2(Snapshot::of(target) == targetBefore, "a link's target is only read");
+}
+
+void DataFolderTest::aFolderThatCannotBeMadeSaysWhy_data() {
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("the data home is a file")
+        << "file/kerbona" << QStringLiteral("%1/file/kerbona: ") + errorOf(ENOTDIR);
+    QTest::newRow("the data home is below a file")
+        << "file/share/kerbona" << QStringLiteral("%1/file/share/kerbona: ") + errorOf(ENOTDIR);
+    QTest::newRow("the folder's name is a file") << "home/HISCORE.DAT"
+                                                 << "%1/home/HISCORE.DAT is not a folder";
+}
+
+void DataFolderTest::aFolderThatCannotBeMadeSaysWhy() {
+    QFETCH(QString, place);
+    QFETCH(QString, why);
+    Places places;
+    QVERIFY(writeFile(places.root.filePath("file"), "not a folder"));
+    const QStringList before = QDir(places.root.path()).entryList(QDir::AllEntries);
+
+    const PreparedFolder prepared = prepareDataFolder(places.root.filePath(place), places.home);
+    QVERIFY(!prepared.usable);
+    QCOMPARE(prepared.why, why.arg(places.root.path()));
+    QCOMPARE(prepared.copied, QStringList());
+    QCOMPARE(QDir(places.root.path()).entryList(QDir::AllEntries), before);
+    QCOMPARE(QDir(places.home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{kList, kSettings}));
+}
+
+void DataFolderTest::theGameFromTheMenuPlaysInItsDataFolder() {
+    Places places;
+    QTemporaryDir elsewhere;
+    // The list of an earlier start from the menu, written by the game itself.
+    QVERIFY(QFile::remove(places.inHome(kList)));
+    {
+        Game earlier(places.home, places.home, {});
+        QVERIFY(earlier.wroteItsListIn(places.home));
+    }
+    const Snapshot list = Snapshot::of(places.inHome(kList));
+    const Snapshot settings = Snapshot::of(places.inHome(kSettings));
+
+    Game game(places.home, elsewhere.path(), {QStringLiteral("--data-folder")});
+    QVERIFY(game.wroteItsListIn(places.folder));
+    const QString said = game.said();
+    QVERIFY2(said.contains(QStringLiteral("kerbona: copied HISCORE.DAT and KERBONA.SET from %1 "
+                                          "into %2")
+                               .arg(places.home, places.folder)),
+             qPrintable(said));
+    QCOMPARE(modeOf(places.folder), mode_t(0700));
+    QCOMPARE(readFile(places.inFolder(kList)), list.bytes);
+    QCOMPARE(readFile(places.inFolder(kSettings)), settings.bytes);
+    QVERIFY2(Snapshot::of(places.inHome(kList)) == list, "the home folder's list is unchanged");
+    QVERIFY2(Snapshot::of(places.inHome(kSettings)) == settings,
+             "the home folder's settings are unchanged");
+    QVERIFY2(QDir(elsewhere.path()).isEmpty(), "nothing where the menu started it");
+}
+
+void DataFolderTest::withoutTheOptionTheGamePlaysWhereItIsStarted() {
+    Places places;
+    QTemporaryDir start;
+    Game game(places.home, start.path(), {});
+    QVERIFY(game.wroteItsListIn(start.path()));
+    QVERIFY(!QFileInfo::exists(places.home + QStringLiteral("/.local")));
+}
+
+void DataFolderTest::anUnusableDataFolderLeavesTheGameInTheFolderItStartedIn() {
+    Places places;
+    QTemporaryDir start;
+    const QString notAFolder = places.root.filePath(QStringLiteral("file"));
+    QVERIFY(writeFile(notAFolder, "not a folder"));
+    Game game(places.home, start.path(), {QStringLiteral("--data-folder")}, notAFolder);
+    QVERIFY(game.wroteItsListIn(start.path()));
+    const QString said = game.said();
+    QVERIFY2(said.contains(QStringLiteral("kerbona: the data folder cannot be used (%1/kerbona: "
+                                          "%2); the game keeps its files in the folder it was "
+                                          "started in, %3\n")
+                               .arg(notAFolder, errorOf(ENOTDIR), start.path())),
+             qPrintable(said));
+    QCOMPARE(readFile(notAFolder), QByteArray("not a folder"));
+}
+
+void DataFolderTest::aFileThatCannotBeCopiedDoesNotStopTheGame() {
+    Places places;
+    QTemporaryDir start;
+    QVERIFY(QFile::remove(places.inHome(kList)));
+    QCOMPARE(::mkfifo(QFile::encodeName(places.inHome(kList)).constData(), 0600), 0);
+    Game game(places.home, start.path(), {QStringLiteral("--data-folder")});
+    QVERIFY(game.wroteItsListIn(places.folder));
+    const QString said = game.said();
+    QVERIFY2(said.contains(QStringLiteral("kerbona: %1 is not copied into the data folder: it "
+                                          "is not a regular file\n")
+                               .arg(places.inHome(kList))),
+             qPrintable(said));
+    QCOMPARE(readFile(places.inFolder(kSettings)), kSavedSettings);
+    QCOMPARE(modeOf(places.inHome(kList)), mode_t(0600));
+    QVERIFY(QDir(start.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(DataFolderTest)
+#include "tst_datafolder.moc"
