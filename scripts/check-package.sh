@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the release, installs it into a scratch root, checks every installed file, starts the
-# installed game under Xvfb from a home directory, then builds the .deb and checks it.
+# Builds the release, installs it into a scratch root, checks every installed file and the manual
+# page, starts the installed game under Xvfb from a home directory and through its menu entry,
+# then builds the .deb and checks it, with lintian among others.
 # Usage: scripts/check-package.sh [--chroot]
-#   --chroot (or KERBONA_CHECK_CHROOT=1) also installs the .deb into a fresh Debian 12 chroot and
-#   starts the game there; it downloads about 130 MB, so it is off by default.
+#   --chroot (or KERBONA_CHECK_CHROOT=1) also installs the .deb into a fresh Debian 12 chroot,
+#   starts the game there from /usr/games and through its menu entry, and opens its manual page;
+#   it downloads about 130 MB, so it is off by default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -31,10 +33,17 @@ fail() {
     exit 1
 }
 
-# Every file the install must put down, below the prefix; nothing more, nothing less.
+# Every file the install ($1 = install) or the package ($1 = package) must put down, below the
+# prefix; nothing more, nothing less.
 expected_files() {
-    echo "bin/kerbona"
-    echo "lib/kerbona/kerbona_sound.so"
+    echo "games/kerbona"
+    echo "lib/games/kerbona/kerbona_sound.so"
+    echo "share/man/man6/kerbona.6.gz"
+    echo "share/doc/kerbona/copyright"
+    if [ "$1" = package ]; then
+        echo "share/doc/kerbona/changelog.Debian.gz"
+        echo "share/lintian/overrides/kerbona"
+    fi
     echo "share/applications/$app_id.desktop"
     echo "share/metainfo/$app_id.metainfo.xml"
     echo "share/icons/hicolor/scalable/apps/$app_id.svg"
@@ -42,11 +51,11 @@ expected_files() {
     for size in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${size}x${size}/apps/$app_id.png"; done
 }
 
-# Compares the files below $1 (relative to it) with expected_files below prefix $2.
+# Compares the files below $1 (relative to it) with expected_files $4 below prefix $2.
 check_file_list() {
-    local tree="$1" prefix="$2" what="$3"
+    local tree="$1" prefix="$2" what="$3" kind="$4"
     local want have
-    want="$(expected_files | sed "s|^|$prefix/|" | sort)"
+    want="$(expected_files "$kind" | sed "s|^|$prefix/|" | sort)"
     have="$(cd "$tree" && find . -type f -o -type l | sed 's|^\./||' | sort)"
     if [ "$want" != "$have" ]; then
         diff <(echo "$want") <(echo "$have") >&2 || true
@@ -64,16 +73,21 @@ version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 step "Installing into a scratch root"
 dest="$work/root"
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
-check_file_list "$dest" usr "the install"
+check_file_list "$dest" usr "the install" install
 usr="$dest/usr"
+game=/usr/games/kerbona
 
 step "Checking the installed files"
-[ -x "$usr/bin/kerbona" ] || fail "bin/kerbona is not executable"
-file -b "$usr/bin/kerbona" | grep -q '^ELF .* executable' ||
-    fail "bin/kerbona is not an ELF executable: $(file -b "$usr/bin/kerbona")"
+[ -x "$dest$game" ] || fail "$game is not executable"
+file -b "$dest$game" | grep -q '^ELF .* executable' ||
+    fail "$game is not an ELF executable: $(file -b "$dest$game")"
 desktop-file-validate "$usr/share/applications/$app_id.desktop"
 grep -qx "Icon=$app_id" "$usr/share/applications/$app_id.desktop" || fail "the menu entry names another icon"
-grep -qx "Exec=kerbona" "$usr/share/applications/$app_id.desktop" || fail "the menu entry starts another program"
+# The game by its full path, with no shell, keeping its files in the user's data folder; and no
+# Path= sending it to a folder of its own.
+grep -qx "Exec=$game --data-folder" "$usr/share/applications/$app_id.desktop" ||
+    fail "the menu entry does not start '$game --data-folder': $(grep '^Exec=' "$usr/share/applications/$app_id.desktop")"
+! grep -q '^Path=' "$usr/share/applications/$app_id.desktop" || fail "the menu entry sets a folder to start in"
 appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml"
 # The tree check also finds the menu entry and the icons that the metadata refers to.
 appstreamcli validate-tree --no-net "$dest"
@@ -93,11 +107,43 @@ for size in "${icon_sizes[@]}"; do
 done
 echo "all installed files are valid"
 
+# Fails unless the compressed manual page $1 formats without a warning, tells whatis what it is,
+# and names the project's version.
+check_man_page() {
+    local page="$1" warnings
+    warnings="$(man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)" ||
+        fail "man cannot format $page: $warnings"
+    [ -z "$warnings" ] || fail "the manual page has faults:"$'\n'"$warnings"
+    lexgrog "$page" | grep -qF ": \"kerbona - a timed knight's tour\"" ||
+        fail "lexgrog finds no whatis line in $page: $(lexgrog "$page" 2>&1)"
+    zcat "$page" | grep -q "^\.TH KERBONA 6 [^ ]* \"Kerbona $version\"" ||
+        fail "the manual page is not that of Kerbona $version: $(zcat "$page" | grep '^\.TH')"
+    # Every option of --help is in the page.
+    local option
+    for option in $(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$dest$game" --help |
+        grep -o -- '--[a-z-]*'); do
+        zcat "$page" | grep -qF -- "${option//-/\\-}" || fail "the manual page does not explain $option"
+    done
+}
+check_man_page "$usr/share/man/man6/kerbona.6.gz"
+echo "the manual page formats without a warning and explains every option of --help"
+
+# Once in a user's own prefix, where the game goes to bin (no games folder is on the PATH there)
+# and the menu entry names that.
+own="$work/own"
+DESTDIR="$own" cmake --install "$build" --prefix /home/player/.local >/dev/null
+[ -x "$own/home/player/.local/bin/kerbona" ] || fail "an install to ~/.local puts no bin/kerbona"
+grep -qx "Exec=/home/player/.local/bin/kerbona --data-folder" \
+    "$own/home/player/.local/share/applications/$app_id.desktop" ||
+    fail "the menu entry of an install to ~/.local does not start its bin/kerbona"
+echo "an install to ~/.local puts the game in ~/.local/bin"
+
 # Runs inside xvfb-run: starts the game from the current directory, waits for its main window,
 # checks that it set up its files there, takes a screenshot and ends it.
 run_game_under_display() {
-    local bin="$1" out="$2"
-    "$bin" >"$out/game.log" 2>&1 &
+    local out="$1"
+    shift
+    "$@" >"$out/game.log" 2>&1 &
     local pid=$! wid="" geometry
     wid="$(timeout 30 xdotool search --sync --onlyvisible --name '^Kerbona$' 2>/dev/null | head -n1)" || true
     if [ -z "$wid" ] || ! kill -0 "$pid" 2>/dev/null; then
@@ -118,6 +164,13 @@ run_game_under_display() {
     fi
     xprop -id "$wid" WM_CLASS | sed 's/.*= //' >"$out/wm_class"
     import -window "$wid" "$out/screenshot.png" 2>/dev/null || true
+    # The sound module comes in after the first frame, from beside the installed game.
+    local i
+    for ((i = 0; i < 100; i++)); do
+        grep -q '/kerbona_sound\.so$' "/proc/$pid/maps" 2>/dev/null && break
+        sleep 0.1
+    done
+    grep '/kerbona_sound\.so$' "/proc/$pid/maps" 2>/dev/null | awk '{ print $NF }' | sort -u >"$out/module"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 }
@@ -129,10 +182,11 @@ game_script() {
     echo 'run_game_under_display "$@"'
 }
 
-# Starts $1 the way a desktop menu does: in the home directory, with the user's own runtime
-# directory, on a display of the game's size.
+# Starts the command after $3 the way a desktop menu does: in the home directory $2, with the
+# user's own runtime directory, on a display of the game's size, waiting for its window in $1.
 start_from_home() {
-    local bin="$1" out="$2" home="$3"
+    local out="$1" home="$2"
+    shift 2
     mkdir -p "$home" "$out"
     local runtime
     runtime="$(kb_runtime_dir)"
@@ -141,15 +195,42 @@ start_from_home() {
     (
         cd "$home"
         env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$runtime" \
-            xvfb-run -a -s "-screen 0 1280x1024x24" bash "$out/run-game.sh" "$bin" "$out"
+            xvfb-run -a -s "-screen 0 1280x1024x24" bash "$out/run-game.sh" "$out" "$@"
     ) || fail "the game did not start (see above)"
-    [ -f "$home/HISCORE.DAT" ] || fail "the game wrote no HISCORE.DAT in its working directory"
-    [ "$(stat -c %s "$home/HISCORE.DAT")" = 280 ] ||
-        fail "HISCORE.DAT is $(stat -c %s "$home/HISCORE.DAT") bytes, not 280"
+}
+
+# Fails unless $1 is a 280-byte list.
+check_list() {
+    [ -f "$1" ] || fail "the game wrote no $1"
+    [ "$(stat -c %s "$1")" = 280 ] || fail "$1 is $(stat -c %s "$1") bytes, not 280"
+}
+
+# The words of the menu entry $1's Exec line, one a line, as a desktop that runs no shell splits
+# them: this entry has no quotes and no field codes.
+exec_words() {
+    local line
+    line="$(sed -n 's/^Exec=//p' "$1")"
+    case "$line" in *[\"\'\\%\$\`]*) fail "the menu entry's Exec line needs a shell or field codes: $line" ;; esac
+    tr ' ' '\n' <<<"$line" | grep -v '^$'
+}
+
+# The checks after a start through the menu entry in home $1: the files went to the data folder,
+# a private one, as copies of those an earlier start left in the home folder, which are unchanged.
+check_menu_start() {
+    local home="$1" before="$2" data="$1/.local/share/kerbona"
+    check_list "$data/HISCORE.DAT"
+    [ "$(stat -c %a "$data")" = 700 ] || fail "the data folder $data is $(stat -c %a "$data"), not 700"
+    cmp -s "$home/HISCORE.DAT" "$data/HISCORE.DAT" ||
+        fail "the data folder's list is not a copy of the one the earlier start left at home"
+    [ "$(stat -c '%s %Y %i' "$home/HISCORE.DAT")" = "$before" ] ||
+        fail "the list in the home folder changed"
 }
 
 step "Starting the installed game from a home directory under Xvfb"
-start_from_home "$usr/bin/kerbona" "$work/run" "$work/home"
+start_from_home "$work/run" "$work/home" "$dest$game"
+check_list "$work/home/HISCORE.DAT"
+[ "$(cat "$work/run/module")" = "$dest/usr/lib/games/kerbona/kerbona_sound.so" ] ||
+    fail "the installed game did not load its sound module from /usr/lib/games/kerbona: '$(cat "$work/run/module")'"
 # Menus and docks tie the window to its menu entry by the class half of WM_CLASS.
 wm_class="$(cat "$work/run/wm_class")"
 wm_startup="$(sed -n 's/^StartupWMClass=//p' "$usr/share/applications/$app_id.desktop")"
@@ -159,7 +240,14 @@ echo "WM_CLASS $wm_class"
 # packaging/screenshots/game.png, which the metadata shows, is a copy of this one.
 cp "$work/run/screenshot.png" "$build/screenshot.png" 2>/dev/null &&
     echo "screenshot of the installed game: $build/screenshot.png"
-echo "the installed game opened its window and wrote HISCORE.DAT in its home directory"
+echo "the installed game opened its window, loaded its sound and wrote HISCORE.DAT in its home directory"
+
+step "Starting the installed game through its menu entry"
+mapfile -t words < <(exec_words "$usr/share/applications/$app_id.desktop")
+before="$(stat -c '%s %Y %i' "$work/home/HISCORE.DAT")"
+start_from_home "$work/menu-run" "$work/home" "$dest${words[0]}" "${words[@]:1}"
+check_menu_start "$work/home" "$before"
+echo "the menu entry's start copied the list into ~/.local/share/kerbona, 0700, and plays there"
 
 step "Building the Debian package"
 rm -f "$build"/kerbona_*.deb
@@ -187,14 +275,41 @@ done
 # The package must hold exactly what cmake --install puts down, stripped.
 unpacked="$work/deb"
 dpkg-deb -x "$deb" "$unpacked"
-check_file_list "$unpacked" usr "the package"
-file -b "$unpacked/usr/bin/kerbona" | grep -q ', stripped' || fail "the packaged executable is not stripped"
+check_file_list "$unpacked" usr "the package" package
+file -b "$unpacked$game" | grep -q ', stripped' || fail "the packaged executable is not stripped"
+# The description as written in packaging/description.txt: no CMake list separators, short lines.
+description="$(field Description)"
+[ "$(sed 1d <<<"$description" | sed 's/^ //')" = "$(cat packaging/description.txt)" ] ||
+    fail "the package's description is not packaging/description.txt:"$'\n'"$description"
+awk 'length($0) >= 80 { long = 1 } END { exit long }' <<<"$description" ||
+    fail "a line of the description has 80 characters or more"
+# No maintainer scripts: nothing in the package needs one.
+scripts="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -vxE '|control|md5sums' || true)"
+[ -z "$scripts" ] || fail "the package has maintainer scripts: $scripts"
+changelog_version="$(zcat "$unpacked/usr/share/doc/kerbona/changelog.Debian.gz" | sed -n '1s/^kerbona (\([^)]*\)).*/\1/p')"
+[ "$changelog_version" = "$version-1" ] || fail "the changelog's newest entry is '$changelog_version', not $version-1"
+check_man_page "$unpacked/usr/share/man/man6/kerbona.6.gz"
 # Every declared dependency must exist in Debian 12 and be installable together with the game.
 apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || {
     cat "$work/apt.log" >&2
     fail "apt cannot install the package"
 }
 echo "the package is complete and installable"
+
+step "Checking the Debian package with lintian"
+# No error and no warning; the informational tags and the overrides that stay are each named in
+# the README with the reason.
+lintian_status=0
+# (--show-overrides would count the overridden tags as failures.)
+lintian --display-info --pedantic --fail-on error,warning "$deb" >"$build/lintian.txt" 2>&1 ||
+    lintian_status=$?
+grep -v '^running with root privileges' "$build/lintian.txt" || true
+[ "$lintian_status" = 0 ] || fail "lintian reports errors or warnings (status $lintian_status)"
+for tag in $(grep -E '^I: ' "$build/lintian.txt" | awk '{ print $3 }') \
+    $(grep -v '^#' packaging/lintian-overrides | awk '{ print $2 }'); do
+    grep -qF "| \`$tag\` |" README.md || fail "lintian's $tag is not explained in the README"
+done
+echo "lintian reports no error and no warning"
 
 # A fresh Debian 12 with only the package (and a virtual display) installed: proves that the
 # declared dependencies are enough to start the game.
@@ -215,19 +330,36 @@ check_in_chroot() {
         fail "apt-get update failed in the fresh Debian 12"
     }
     chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-        "/tmp/$(basename "$deb")" xvfb xauth xdotool x11-utils imagemagick >>"$work/chroot-apt.log" 2>&1 || {
+        "/tmp/$(basename "$deb")" xvfb xauth xdotool x11-utils imagemagick man-db >>"$work/chroot-apt.log" 2>&1 || {
         tail -n 30 "$work/chroot-apt.log" >&2
         fail "the package does not install in a fresh Debian 12"
     }
     game_script >"$root/tmp/run-game.sh"
     mkdir -p "$root/tmp/home" "$root/tmp/out" "$root/tmp/runtime"
     chmod 700 "$root/tmp/runtime"
-    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime \
-        bash -c 'cd /tmp/home && xvfb-run -a -s "-screen 0 1280x1024x24" bash /tmp/run-game.sh /usr/bin/kerbona /tmp/out' ||
-        fail "the packaged game did not start in the chroot"
-    [ "$(stat -c %s "$root/tmp/home/HISCORE.DAT" 2>/dev/null)" = 280 ] ||
-        fail "the packaged game wrote no 280-byte HISCORE.DAT in the chroot"
-    echo "the package installs into a fresh Debian 12 and the game starts there"
+    in_chroot() {
+        chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime \
+            bash -c 'cd /tmp/home && xvfb-run -a -s "-screen 0 1280x1024x24" bash /tmp/run-game.sh "$@"' \
+            run-game "$@"
+    }
+    in_chroot /tmp/out "$game" || fail "the packaged game did not start from $game in the chroot"
+    check_list "$root/tmp/home/HISCORE.DAT"
+    [ "$(cat "$root/tmp/out/module")" = /usr/lib/games/kerbona/kerbona_sound.so ] ||
+        fail "the packaged game loaded no sound module from /usr/lib/games/kerbona"
+    echo "the package installs into a fresh Debian 12 and the game starts there from $game"
+
+    mapfile -t words < <(exec_words "$root/usr/share/applications/$app_id.desktop")
+    before="$(stat -c '%s %Y %i' "$root/tmp/home/HISCORE.DAT")"
+    mkdir -p "$root/tmp/menu-out"
+    in_chroot /tmp/menu-out "${words[@]}" || fail "the menu entry did not start the game in the chroot"
+    check_menu_start "$root/tmp/home" "$before"
+    echo "the menu entry starts it there in ~/.local/share/kerbona"
+
+    local page
+    page="$(chroot "$root" env -i PATH=/usr/bin:/bin MANWIDTH=80 man 6 kerbona 2>&1)" ||
+        fail "man 6 kerbona fails in the chroot: $page"
+    grep -q "kerbona - a timed knight's tour" <<<"$page" || fail "man 6 kerbona shows another page: $page"
+    echo "man 6 kerbona opens the game's manual page there"
 }
 
 if [ "$chroot_check" = 1 ]; then
