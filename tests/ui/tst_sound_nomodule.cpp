@@ -21,7 +21,7 @@ namespace {
 QStringList modulePlaces() {
     const QDir here(QCoreApplication::applicationDirPath());
     return {here.filePath(QStringLiteral(KERBONA_SOUND_MODULE_NAME)),
-            QDir(here.filePath(QStringLiteral("../lib/kerbona")))
+            QDir(here.filePath(QStringLiteral(KERBONA_SOUND_INSTALL_DIR)))
                 .filePath(QStringLiteral(KERBONA_SOUND_MODULE_NAME))};
 }
 
