@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 
 #include "data/hitlist.h"
@@ -217,7 +218,7 @@ DataPlaces dataPlaces() {
         }
         base = places.home + QStringLiteral("/.local/share");
     }
-    places.folder = base + QLatin1Char('/') + QLatin1String(kFolderName);
+    places.folder = QDir::cleanPath(base + QLatin1Char('/') + QLatin1String(kFolderName));
     return places;
 }
 

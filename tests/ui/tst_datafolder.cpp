@@ -166,6 +166,8 @@ void DataFolderTest::theFolderIsFoundByTheXdgRules_data() {
     QTest::newRow("relative, which counts as unset")
         << std::optional<QString>("share") << "/home/p/.local/share/kerbona";
     QTest::newRow("absolute") << std::optional<QString>("/data/p") << "/data/p/kerbona";
+    QTest::newRow("absolute, with a slash at the end")
+        << std::optional<QString>("/data/p/") << "/data/p/kerbona";
 }
 
 void DataFolderTest::theFolderIsFoundByTheXdgRules() {
