@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -65,6 +67,11 @@ QString failed(const QString& path, int error) {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
+// How long a later copy waits for the first to answer, connecting included.
+constexpr int kAnswerMs = 6000;
+// How often it looks whether the first copy is stopped meanwhile.
+constexpr int kStepMs = 100;
+
 int remaining(const QDeadlineTimer& deadline) {
     return int(deadline.remainingTime());
 }
@@ -88,6 +95,34 @@ bool clearSocketPath(const QString& path, QString* why) {
         *why = failed(path, errno);
     else
         return true;
+    return false;
+}
+
+// Whether the process holding the flock on the open file lock is stopped (SIGSTOP, Ctrl+Z):
+// then it cannot answer until it is let go, and waiting for it tells nothing more.
+// The kernel lists each flock with its holder's PID, device and inode.
+bool holderStopped(int lock) {
+    struct stat st {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (lock < 0 || ::fstat(lock, &st) != 0 || !locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray file = QByteArray::number(uint(major(st.st_dev)), 16).rightJustified(2, '0') +
+                            ':' +
+                            QByteArray::number(uint(minor(st.st_dev)), 16).rightJustified(2, '0') +
+                            ':' + QByteArray::number(qulonglong(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // "1: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF"; waiters have "->".
+        if (fields.size() < 6 || fields[1] != "FLOCK" || fields[5] != file)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(fields[4])));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // The state follows the command's name, which is in parentheses and may hold anything.
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        return close > 0 && close + 2 < text.size() && text[close + 2] == 'T';
+    }
     return false;
 }
 
@@ -175,30 +210,37 @@ void SingleInstance::listen() {
 }
 
 bool SingleInstance::askFirstToRaise(const QByteArray& activationToken) {
-    return askToRaise(serverPath(), activationToken);
+    const int lock = lockFd_;
+    return askToRaise(serverPath(), activationToken, kAnswerMs,
+                      [lock] { return holderStopped(lock); });
 }
 
-bool askToRaise(const QString& serverPath, const QByteArray& activationToken, int answerMs) {
+bool askToRaise(const QString& serverPath, const QByteArray& activationToken, int answerMs,
+                const std::function<bool()>& hopeless) {
     QByteArray request(kRequest);
     if (isFitToken(activationToken))
         request += ' ' + activationToken;
     request += '\n';
     const QDeadlineTimer answerBy(answerMs);
-    for (;;) {
+    // Waits in short steps, so a first copy found stopped meanwhile is given up at once.
+    const auto step = [&] { return std::min(remaining(answerBy), kStepMs); };
+    const auto goOn = [&] { return !answerBy.hasExpired() && !(hopeless && hopeless()); };
+    while (goOn()) {
         QLocalSocket socket;
         socket.connectToServer(serverPath);
-        if (socket.waitForConnected(remaining(answerBy))) {
-            socket.write(request);
-            socket.waitForBytesWritten(remaining(answerBy));
-            while (!socket.canReadLine() && socket.waitForReadyRead(remaining(answerBy))) {
-            }
-            return socket.readLine() == kAnswer;
+        if (!socket.waitForConnected(step())) {
+            // The first copy holds the lock but may not be listening yet.
+            QThread::msleep(50);
+            continue;
         }
-        if (answerBy.hasExpired())
-            return false;
-        // The first copy holds the lock but may not be listening yet.
-        QThread::msleep(50);
+        socket.write(request);
+        while (socket.bytesToWrite() > 0 && goOn())
+            socket.waitForBytesWritten(step());
+        while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && goOn())
+            socket.waitForReadyRead(step());
+        return socket.readLine() == kAnswer;
     }
+    return false;
 }
 
 void tellNotAnswering() {

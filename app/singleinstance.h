@@ -1,6 +1,8 @@
 // One copy of the game at a time: a per-user lock, and a local socket for raising the first copy.
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QLocalServer>
 #include <QObject>
@@ -61,9 +63,9 @@ private:
 // Asks the copy listening at serverPath to raise its window, and waits for its answer for at
 // most answerMs, connecting included: the first copy listens right after it takes the lock, and
 // answers from its event loop, which its start-up may keep busy for a while. One that has not
-// answered by then is stopped or hung.
+// answered by then is hung; one for which hopeless() says so (stopped) is given up at once.
 bool askToRaise(const QString& serverPath, const QByteArray& activationToken = {},
-                int answerMs = 6000);
+                int answerMs = 6000, const std::function<bool()>& hopeless = {});
 
 // Tells the player, in a message box, that the game already runs but does not answer.
 void tellNotAnswering();
