@@ -67,8 +67,6 @@ QString failed(const QString& path, int error) {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
-// How long a later copy waits for the first to answer, connecting included.
-constexpr int kAnswerMs = 6000;
 // How often it looks whether the first copy is stopped meanwhile.
 constexpr int kStepMs = 100;
 
@@ -211,7 +209,7 @@ void SingleInstance::listen() {
 
 bool SingleInstance::askFirstToRaise(const QByteArray& activationToken) {
     const int lock = lockFd_;
-    return askToRaise(serverPath(), activationToken, kAnswerMs,
+    return askToRaise(serverPath(), activationToken, kRaiseAnswerMs,
                       [lock] { return holderStopped(lock); });
 }
 

@@ -64,8 +64,9 @@ private:
 // most answerMs, connecting included: the first copy listens right after it takes the lock, and
 // answers from its event loop, which its start-up may keep busy for a while. One that has not
 // answered by then is hung; one for which hopeless() says so (stopped) is given up at once.
+inline constexpr int kRaiseAnswerMs = 6000;
 bool askToRaise(const QString& serverPath, const QByteArray& activationToken = {},
-                int answerMs = 6000, const std::function<bool()>& hopeless = {});
+                int answerMs = kRaiseAnswerMs, const std::function<bool()>& hopeless = {});
 
 // Tells the player, in a message box, that the game already runs but does not answer.
 void tellNotAnswering();
