@@ -68,11 +68,11 @@ std::string everyOperation(const fs::path& dir) {
            (saved == SaveResult::CannotSave ? "cannot save" : "saved");
 }
 
-class DataFileLinks : public test::DataDirTest {};
+class FileAccess : public test::DataDirTest {};
 
 // Another user who may write the game's folder plants links in the data files' places: none of
 // them is followed, whatever it leads to, and nothing is read, written or created anywhere.
-TEST_F(DataFileLinks, AnotherUsersLinkIsAFileThatCannotBeOpened) {
+TEST_F(FileAccess, AnotherUsersLinkIsAFileThatCannotBeOpened) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give a symbolic link to another user (lchown)";
     const uid_t other = nobodyUid();
@@ -126,7 +126,7 @@ TEST_F(DataFileLinks, AnotherUsersLinkIsAFileThatCannotBeOpened) {
 }
 
 // A link of this user's own or of root's leads where it points, also to a file created there.
-TEST_F(DataFileLinks, OwnAndRootsLinksAreFollowed) {
+TEST_F(FileAccess, OwnAndRootsLinksAreFollowed) {
     struct Case {
         const char* name;
         bool byRoot;  // else the player's own
@@ -180,7 +180,7 @@ TEST_F(DataFileLinks, OwnAndRootsLinksAreFollowed) {
 
 // A file this user may write but not read is made anew, as creating it would: the list gets the
 // default list at load, the settings the record at save; a load never reads either.
-TEST_F(DataFileLinks, WritableButUnreadableFilesAreMadeAnew) {
+TEST_F(FileAccess, WritableButUnreadableFilesAreMadeAnew) {
     const Bytes junk = repeat(0x55, 300);
     for (const bool dirWritable : {true, false}) {
         SCOPED_TRACE(dirWritable ? "in a folder it may write" : "in a folder it may not write");
@@ -227,7 +227,7 @@ TEST_F(DataFileLinks, WritableButUnreadableFilesAreMadeAnew) {
 int gWrites = 0;
 int gSyncs = 0;
 
-TEST_F(DataFileLinks, AStartWithACurrentListNeitherWritesNorSyncsIt) {
+TEST_F(FileAccess, AStartWithACurrentListNeitherWritesNorSyncsIt) {
     const Bytes current = imageOf(customList());
     Bytes changed = current;
     changed[100] ^= 1;
