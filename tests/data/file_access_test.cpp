@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 #include "data/hitlist.h"
@@ -123,6 +126,49 @@ TEST_F(FileAccess, AnotherUsersLinkIsAFileThatCannotBeOpened) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path(written))));
         EXPECT_EQ(test::otherEntries(dir(), {}).size(), names.size() + 1);  // and "elsewhere"
     }
+}
+
+// Another user swaps the list between his link to the player's secret and a file of his own, as
+// fast as renames go, while the game loads and writes it over and over: the secret is never read
+// into the list nor written through, whichever moment the swap falls on.
+TEST_F(FileAccess, ALinkSwappedForAFileAndBackIsNeverFollowed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a symbolic link to another user (lchown)";
+    const uid_t other = nobodyUid();
+    const fs::path secret = dir() / "secret";
+    const Bytes secretBytes = repeat('S', 1000);
+    writeBytes(secret, secretBytes);
+    ::chmod(secret.c_str(), 0600);
+    const Bytes his = imageOf(DefaultHitList());
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const fs::path link = path(".link"), own = path(".file"), list = path(kHitListFileName);
+        while (!stop) {
+            fs::remove(link);
+            fs::create_symlink(secret, link);
+            ::lchown(link.c_str(), other, gid_t(-1));
+            ::rename(link.c_str(), list.c_str());
+            writeBytes(own, his);
+            ::chown(own.c_str(), other, gid_t(-1));
+            ::rename(own.c_str(), list.c_str());
+            ++swaps;
+        }
+    });
+    int leaks = 0;
+    for (int i = 0; i < 3000; ++i) {
+        THitList list{};
+        test::outcome([&] { LoadHitList(path(kHitListFileName), list); });
+        const Bytes image = imageOf(list);
+        leaks += std::search(image.begin(), image.end(), secretBytes.begin(),
+                             secretBytes.begin() + 20) != image.end();
+        test::outcome([&] { WriteHitList(path(kHitListFileName), list); });
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps.load(), 100) << "the swaps hardly overlapped the loads: nothing is shown";
+    EXPECT_EQ(leaks, 0);
+    EXPECT_EQ(readBytes(secret), secretBytes);
 }
 
 // A link of this user's own or of root's leads where it points, also to a file created there.
