@@ -156,7 +156,8 @@ TEST_F(FileAccess, ALinkSwappedForAFileAndBackIsNeverFollowed) {
         }
     });
     int leaks = 0;
-    for (int i = 0; i < 3000; ++i) {
+    // At least 3,000 rounds and 500 swaps, however the two threads share a loaded machine.
+    for (int i = 0; (i < 3000 || swaps < 500) && i < 300000; ++i) {
         THitList list{};
         test::outcome([&] { LoadHitList(path(kHitListFileName), list); });
         const Bytes image = imageOf(list);
@@ -166,7 +167,7 @@ TEST_F(FileAccess, ALinkSwappedForAFileAndBackIsNeverFollowed) {
     }
     stop = true;
     swapper.join();
-    EXPECT_GT(swaps.load(), 100) << "the swaps hardly overlapped the loads: nothing is shown";
+    EXPECT_GE(swaps.load(), 500) << "the swaps hardly overlapped the loads: nothing is shown";
     EXPECT_EQ(leaks, 0);
     EXPECT_EQ(readBytes(secret), secretBytes);
 }
