@@ -35,11 +35,11 @@ int play(QApplication& app, const QByteArray& activationToken) {
     if (role == Role::Later) {
         if (instance.askFirstToRaise(activationToken))
             return 0;
-        // A copy that holds the lock but never answers must not keep the player out.
-        std::fprintf(stderr,
-                     "kerbona: the running copy (lock %s) does not answer; this one starts as "
-                     "well\n",
+        // Stopped or hung, it still runs: a second copy would write the same files over it.
+        std::fprintf(stderr, "kerbona: the running copy (lock %s) does not answer\n",
                      qPrintable(instance.lockPath()));
+        kerbona::app::tellNotAnswering();
+        return 1;
     } else if (role == Role::Alone) {
         std::fprintf(stderr, "kerbona: starting without the one-copy check: %s\n",
                      qPrintable(instance.why()));

@@ -1,28 +1,26 @@
-// The single-instance lock, taking over locks nobody holds, and the raise request between copies.
+// The single-instance lock the kernel holds, and the raise request between copies.
 #include "app/singleinstance.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalSocket>
-#include <QSysInfo>
 #include <QThread>
 
 #include "app/privatedir.h"
+#include "ui/windowkit.h"
 
 namespace kerbona::app {
 
@@ -64,156 +62,66 @@ bool parseRequest(QByteArray line, QString* token) {
 bool onWayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
-// How long a copy waits for another one to finish taking the lock.
-constexpr int kTurnWaitMs = 5000;
-// How long a lock file that no process holds is given to prove it has an owner after all: one
-// on its way out (Qt unlocks by closing, then removing the file) or, where copies cannot take
-// turns, one between making the file and locking it.
-constexpr int kPatienceMs = 1000;
 
 QString failed(const QString& path, int error) {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
+// How often it looks whether the first copy is stopped meanwhile.
+constexpr int kStepMs = 100;
+
 int remaining(const QDeadlineTimer& deadline) {
     return int(deadline.remainingTime());
 }
 
-// Copies take the lock one at a time: each holds a flock on the lock's folder meanwhile, which
-// the kernel drops with a copy that is killed. So a lock file that no process holds, seen during
-// one's turn, is never one that another copy is just making. Where the file system has no flock
-// the copies go on without turns.
-class Turn {
-public:
-    explicit Turn(const QString& folder) {
-        fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0)
-            return;
-        const QDeadlineTimer deadline(kTurnWaitMs);
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK) {
-                withoutTurns_ = true;
-                return;
-            }
-            if (deadline.hasExpired()) {
-                timedOut_ = true;
-                return;
-            }
-            QThread::msleep(10);
-        }
-        held_ = true;
-    }
-    ~Turn() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-
-    bool held() const { return held_; }
-    bool timedOut() const { return timedOut_; }
-
-private:
-    int fd_ = -1;
-    bool held_ = false;
-    bool withoutTurns_ = false;
-    bool timedOut_ = false;
-};
-
-enum class Owner {
-    Live,      // a process holds the lock
-    Gone,      // the file was stale and is removed, or has gone by itself: try again
-    Unsure,    // no process holds it, but it may yet have an owner: look again shortly
-    Unusable,  // something this copy cannot judge or clear is in the lock's place
-};
-
-bool processAlive(qint64 pid) {
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
-// Qt would block for ever reading a pipe in the lock's place, and cannot remove a folder there:
-// an empty one is removed, anything else makes the lock impossible here.
-bool clearNonFile(const QString& path, QString* why) {
+// The holder's socket path: what it finds there of its own is a killed copy's socket, and goes;
+// anything else is named as it is.
+bool clearSocketPath(const QString& path, QString* why) {
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    if (::lstat(name.constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return true;
-    if (S_ISDIR(st.st_mode)) {
-        if (::rmdir(name.constData()) == 0 || errno == ENOENT)
+    if (::lstat(name.constData(), &st) != 0) {
+        if (errno == ENOENT)
             return true;
-        *why = path + QStringLiteral(" is a folder that is not empty");
-        return false;
-    }
-    *why = path + QStringLiteral(" is not a file");
+        *why = failed(path, errno);
+    } else if (S_ISDIR(st.st_mode))
+        *why = path + QStringLiteral(" is a folder");
+    else if (!S_ISSOCK(st.st_mode))
+        *why = path + QStringLiteral(" is not a socket");
+    else if (st.st_uid != ::geteuid())
+        *why = path + QStringLiteral(" belongs to another user");
+    else if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        *why = failed(path, errno);
+    else
+        return true;
     return false;
 }
 
-// Removes name if it is still the file held open (and flocked) as held, so no other copy has
-// taken it over meanwhile. True when it is gone.
-bool unlinkHeld(const QByteArray& name, const struct stat& held) {
-    struct stat now {};
-    if (::lstat(name.constData(), &now) != 0 || now.st_dev != held.st_dev ||
-        now.st_ino != held.st_ino)
-        return true;
-    return ::unlink(name.constData()) == 0 || errno == ENOENT;
-}
-
-// A lock file that Qt did not take over. Whether a process holds it is the kernel's to say: the
-// holder keeps a flock on it for as long as it runs. What the file says (empty, garbled, a PID
-// that is gone or belongs to someone else, another host's name) proves nothing either way.
-Owner judge(const QString& path, bool inTurn, bool patienceOver, QString* why) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd =
-        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return Owner::Gone;
-        *why = failed(path, errno);
-        return Owner::Unusable;
+// Whether the process holding the flock on the open file lock is stopped (SIGSTOP, Ctrl+Z):
+// then it cannot answer until it is let go, and waiting for it tells nothing more.
+// The kernel lists each flock with its holder's PID, device and inode.
+bool holderStopped(int lock) {
+    struct stat st {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (lock < 0 || ::fstat(lock, &st) != 0 || !locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray file = QByteArray::number(uint(major(st.st_dev)), 16).rightJustified(2, '0') +
+                            ':' +
+                            QByteArray::number(uint(minor(st.st_dev)), 16).rightJustified(2, '0') +
+                            ':' + QByteArray::number(qulonglong(st.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // "1: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF"; waiters have "->".
+        if (fields.size() < 6 || fields[1] != "FLOCK" || fields[5] != file)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(fields[4])));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // The state follows the command's name, which is in parentheses and may hold anything.
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        return close > 0 && close + 2 < text.size() && text[close + 2] == 'T';
     }
-    struct stat held {};
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-        ::close(fd);
-        return Owner::Gone;  // replaced meanwhile: look again
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        // Held, or a file system without flock: then Qt's reading of the file stands.
-        return Owner::Live;
-    }
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    const bool readable = QLockFile(path).getLockInfo(&pid, &host, &app);
-    const qint64 ageMs =
-        std::llabs(QFileInfo(path).lastModified().msecsTo(QDateTime::currentDateTime()));
-    const bool mayBeMaking = !readable && !inTurn && ageMs < kPatienceMs;
-    const bool mayBeLeaving = readable && pid != QCoreApplication::applicationPid() &&
-                              host == QSysInfo::machineHostName() && processAlive(pid);
-    if (!patienceOver && (mayBeMaking || mayBeLeaving)) {
-        ::close(fd);
-        return Owner::Unsure;
-    }
-    const bool removed = unlinkHeld(name, held);
-    if (!removed)
-        *why = failed(path, errno);
-    ::close(fd);
-    return removed ? Owner::Gone : Owner::Unusable;
-}
-
-// Qt's guard while it removes a stale lock, left by a copy killed meanwhile. Only for the holder
-// of the turn: no other copy is inside Qt's removal then.
-void removeRemovalGuard(const QString& lockPath) {
-    const QByteArray name = QFile::encodeName(lockPath + QStringLiteral(".rmlock"));
-    const int fd =
-        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat held {};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        unlinkHeld(name, held);
-    ::close(fd);
+    return false;
 }
 
 }  // namespace
@@ -225,7 +133,10 @@ SingleInstance::SingleInstance(const QStringList& bases, QObject* parent)
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::serve);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
 
 QString SingleInstance::lockPath() const {
     return QDir(folder_).filePath(QStringLiteral("kerbona.lock"));
@@ -255,85 +166,85 @@ SingleInstance::Role SingleInstance::acquire() {
 }
 
 SingleInstance::Role SingleInstance::acquireIn(const QString& folder, QString* why) {
-    const Turn turn(folder);
-    if (turn.timedOut()) {
-        *why = folder + QStringLiteral(": another copy is stuck taking the lock");
+    const QString path = lockPath();
+    // Never removed: whether a copy runs is the kernel's to say, by the flock it holds on this
+    // file for as long as it runs, and drops with a copy that is killed. Not inherited by a
+    // program the game starts, which would hold it on after the game.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = failed(path, errno);
         return Role::Alone;
     }
-    const QString path = lockPath();
-    auto lock = std::make_unique<QLockFile>(path);
-    // Age says nothing here: a running game holds its lock for days.
-    lock->setStaleLockTime(0);
-    const QDeadlineTimer patience(kPatienceMs);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (!clearNonFile(path, why))
-            return Role::Alone;
-        if (lock->tryLock(0)) {
-            lock_ = std::move(lock);
-            // The lock is ours, so no other copy listens here: what is left is a dead one's.
-            if (turn.held())
-                removeRemovalGuard(path);
-            removeSocketLeftovers(folder);
-            listen();
-            return Role::First;
-        }
-        if (lock->error() != QLockFile::LockFailedError) {
-            *why = path + (lock->error() == QLockFile::PermissionError
-                               ? QStringLiteral(" cannot be made: permission denied")
-                               : QStringLiteral(" cannot be made"));
-            return Role::Alone;
-        }
-        switch (judge(path, turn.held(), patience.hasExpired(), why)) {
-            case Owner::Live:
-                return Role::Later;
-            case Owner::Unusable:
-                return Role::Alone;
-            case Owner::Unsure:
-                QThread::msleep(20);
-                break;
-            case Owner::Gone:
-                break;
-        }
+    lockFd_ = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = path + QStringLiteral(" is not a file");
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // The lock is ours, so no other copy listens here: what is left is a killed one's.
+        removeSocketLeftovers(folder);
+        listen();
+        return Role::First;
+    } else if (errno == EWOULDBLOCK) {
+        return Role::Later;
+    } else {
+        *why = failed(path, errno);
     }
-    *why = path + QStringLiteral(" keeps changing");
+    ::close(fd);
+    lockFd_ = -1;
     return Role::Alone;
 }
 
 void SingleInstance::listen() {
-    // Whatever socket is left there belongs to a copy that is gone.
-    QLocalServer::removeServer(serverPath());
+    QString why;
+    if (!clearSocketPath(serverPath(), &why)) {
+        why_ = QStringLiteral("later copies cannot reach this one: ") + why;
+        return;
+    }
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_.listen(serverPath()))  // the game still runs; it just cannot be raised
-        why_ = QStringLiteral("later copies cannot reach this one: ") + server_.errorString();
+        why_ = QStringLiteral("later copies cannot reach this one: ") + serverPath() +
+               QStringLiteral(": ") + server_.errorString();
 }
 
 bool SingleInstance::askFirstToRaise(const QByteArray& activationToken) {
-    return askToRaise(serverPath(), activationToken);
+    const int lock = lockFd_;
+    return askToRaise(serverPath(), activationToken, kRaiseAnswerMs,
+                      [lock] { return holderStopped(lock); });
 }
 
-bool askToRaise(const QString& serverPath, const QByteArray& activationToken, int connectMs,
-                int answerMs) {
+bool askToRaise(const QString& serverPath, const QByteArray& activationToken, int answerMs,
+                const std::function<bool()>& hopeless) {
     QByteArray request(kRequest);
     if (isFitToken(activationToken))
         request += ' ' + activationToken;
     request += '\n';
-    const QDeadlineTimer connectBy(connectMs);
-    for (;;) {
+    const QDeadlineTimer answerBy(answerMs);
+    // Waits in short steps, so a first copy found stopped meanwhile is given up at once.
+    const auto step = [&] { return std::min(remaining(answerBy), kStepMs); };
+    const auto goOn = [&] { return !answerBy.hasExpired() && !(hopeless && hopeless()); };
+    while (goOn()) {
         QLocalSocket socket;
         socket.connectToServer(serverPath);
-        if (socket.waitForConnected(remaining(connectBy))) {
-            const QDeadlineTimer answerBy(answerMs);
-            socket.write(request);
-            socket.waitForBytesWritten(remaining(answerBy));
-            while (!socket.canReadLine() && socket.waitForReadyRead(remaining(answerBy))) {
-            }
-            return socket.readLine() == kAnswer;
+        if (!socket.waitForConnected(step())) {
+            // The first copy holds the lock but may not be listening yet.
+            QThread::msleep(50);
+            continue;
         }
-        if (connectBy.hasExpired())
-            return false;
-        // The first copy holds the lock but may not be listening yet.
-        QThread::msleep(50);
+        socket.write(request);
+        while (socket.bytesToWrite() > 0 && goOn())
+            socket.waitForBytesWritten(step());
+        while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && goOn())
+            socket.waitForReadyRead(step());
+        return socket.readLine() == kAnswer;
     }
+    return false;
+}
+
+void tellNotAnswering() {
+    ui::showMessage(nullptr, QMessageBox::Warning, QStringLiteral("Kerbona"),
+                    QStringLiteral("A Kerbona már fut, de nem válaszol. Zárja be, vagy várja meg, "
+                                   "amíg újra válaszol, és csak azután indítsa el ismét."));
 }
 
 void SingleInstance::serve() {

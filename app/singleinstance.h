@@ -1,11 +1,10 @@
 // One copy of the game at a time: a per-user lock, and a local socket for raising the first copy.
 #pragma once
 
-#include <memory>
+#include <functional>
 
 #include <QByteArray>
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,16 +12,16 @@
 
 namespace kerbona::app {
 
-// The lock decides which copy is the first, so copies started at once cannot all win. A lock
-// that no live process holds (empty, garbled, of a dead copy or of another host) is taken over;
-// where no lock can be made at all, the game runs without one rather than not at all. Only the
-// lock's holder listens, so no later copy can steal the socket's name.
+// The lock decides which copy is the first, so copies started at once cannot all win: a flock
+// the kernel holds for the first copy's whole life and drops the moment it ends, however it ends,
+// so no lock is ever stale. Where no lock can be made at all, the game runs without one rather
+// than not at all. Only the lock's holder listens, so no later copy can steal the socket's name.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Role {
         First,  // holds the lock and listens for later copies
-        Later,  // a live copy holds the lock: ask it to raise its window
+        Later,  // a running copy holds the lock: ask it to raise its window
         Alone,  // no lock could be made: this copy runs on its own; why() says why
     };
 
@@ -33,7 +32,8 @@ public:
     ~SingleInstance() override;
 
     Role acquire();
-    // For a later copy: asks the first copy to raise its window. True when it answered. On
+    // For a later copy: asks the first copy to raise its window. True when it answered; a copy
+    // that holds the lock but does not answer is stopped or hung, and still running. On
     // Wayland only a copy the desktop started with an activation token may take the focus; the
     // token goes along.
     bool askFirstToRaise(const QByteArray& activationToken = {});
@@ -56,15 +56,20 @@ private:
     QStringList bases_;
     QString folder_;
     QString why_;
-    std::unique_ptr<QLockFile> lock_;
+    int lockFd_ = -1;
     QLocalServer server_;
 };
 
-// Asks the copy listening at serverPath to raise its window: tries to connect for connectMs (the
-// first copy listens right after it takes the lock), then waits answerMs for the answer (it
-// answers from its event loop, which its start-up may keep busy for a while).
+// Asks the copy listening at serverPath to raise its window, and waits for its answer for at
+// most answerMs, connecting included: the first copy listens right after it takes the lock, and
+// answers from its event loop, which its start-up may keep busy for a while. One that has not
+// answered by then is hung; one for which hopeless() says so (stopped) is given up at once.
+inline constexpr int kRaiseAnswerMs = 6000;
 bool askToRaise(const QString& serverPath, const QByteArray& activationToken = {},
-                int connectMs = 3000, int answerMs = 7000);
+                int answerMs = kRaiseAnswerMs, const std::function<bool()>& hopeless = {});
+
+// Tells the player, in a message box, that the game already runs but does not answer.
+void tellNotAnswering();
 
 // Brings the window (and a modal dialog open over it, or before it is shown) to the front; a
 // minimised window stays minimised and only asks for attention. On Wayland a client cannot

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "data/fileops.h"
 #include "data/ioerror.h"
@@ -42,41 +44,140 @@ void Fd::closeChecked() {
         raise(errno);
 }
 
-Fd openExisting(const std::filesystem::path& file, int accessMode, struct stat* st) {
-    // Without O_NONBLOCK opening a pipe with no writer would wait for one for ever.
-    Fd fd(fileOps().open(file.c_str(), accessMode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
-    if (!fd)
-        return fd;
-    struct stat own {};
-    struct stat& s = st != nullptr ? *st : own;
-    const int err = ::fstat(fd.get(), &s) != 0 ? errno : S_ISREG(s.st_mode) ? 0 : EINVAL;
-    if (err != 0) {
+namespace {
+
+// Linux follows at most 40 links in one lookup; a longer chain fails there with ELOOP too.
+constexpr int kMaxLinks = 40;
+// How often a name that changed between its check and its open is looked at again.
+constexpr int kMaxRetries = 8;
+
+Fd openPath(int dir, const char* name, int extra = 0) {
+    return Fd(fileOps().openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC | extra, 0));
+}
+
+DataFile closed(DataFile f, int err) {
+    f.fd = Fd();
+    f.dir = Fd();
+    f.state = DataFile::State::Closed;
+    f.err = err;
+    return f;
+}
+
+// The link's target, read from the link held open, so it is the one whose owner was checked.
+bool readLink(int link, off_t size, std::string* target) {
+    target->assign(static_cast<std::size_t>(size > 0 ? size : 4096) + 1, '\0');
+    const ssize_t n = ::readlinkat(link, "", target->data(), target->size());
+    if (n < 0)
+        return false;
+    if (n == 0 || static_cast<std::size_t>(n) == target->size()) {
+        errno = ENAMETOOLONG;  // grown since it was looked at
+        return false;
+    }
+    target->resize(static_cast<std::size_t>(n));
+    return true;
+}
+
+// The names of a link's target, to be looked up before those still waiting.
+void prependNames(const std::string& target, std::vector<std::string>& waiting) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at <= target.size();) {
+        const std::size_t slash = std::min(target.find('/', at), target.size());
+        if (slash > at)
+            names.push_back(target.substr(at, slash - at));
+        at = slash + 1;
+    }
+    // "dir/" names a folder, never a file to create.
+    if (!target.empty() && target.back() == '/')
+        names.emplace_back(".");
+    // waiting holds the names back to front.
+    waiting.insert(waiting.end(), names.rbegin(), names.rend());
+}
+
+// Opens the regular file name in dir, never through a link: one put in its place since it was
+// checked makes the open fail with ELOOP.
+Fd openRegular(const DataFile& f, int access, struct stat* st) {
+    Fd fd(fileOps().openat(f.dir.get(), f.name.c_str(),
+                           access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (fd && (::fstat(fd.get(), st) != 0 || !S_ISREG(st->st_mode))) {
         fd = Fd();
-        errno = err;
+        errno = EINVAL;
     }
     return fd;
 }
 
-std::filesystem::path creationTarget(const std::filesystem::path& file) {
-    // Linux follows at most 40 links in one lookup; a longer chain fails there with ELOOP too.
-    constexpr int kMaxLinks = 40;
-    std::filesystem::path at = file;
-    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+}  // namespace
+
+bool DataFile::replaceable() const {
+    return state == State::Open && !viaLink && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+           st.st_uid == ::geteuid() && st.st_gid == ::getegid();
+}
+
+DataFile openDataFile(const std::filesystem::path& file, bool writeOnlyToo) {
+    DataFile f;
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    // The folder is the one the player chose; what is named in it is checked name by name.
+    f.dir = Fd(fileOps().openat(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!f.dir)
+        return closed(std::move(f), errno);
+    std::vector<std::string> waiting{file.filename().string()};  // back to front
+    int links = 0;
+    int retries = 0;
+    while (!waiting.empty()) {
+        f.name = std::move(waiting.back());
+        waiting.pop_back();
+        const bool last = waiting.empty();
+        Fd at = openPath(f.dir.get(), f.name.c_str());
         struct stat st {};
-        if (::lstat(at.c_str(), &st) != 0)
-            return errno == ENOENT ? at : std::filesystem::path();
-        if (!S_ISLNK(st.st_mode))
-            return at;
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-        ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
-        if (n < 0)
-            return {};
-        target.resize(static_cast<std::size_t>(n));
-        const std::filesystem::path next(target);
-        at = next.is_absolute() ? next : at.parent_path() / next;
+        if (!at || ::fstat(at.get(), &st) != 0) {
+            if (errno == ENOENT && last) {
+                f.state = DataFile::State::Absent;
+                return f;
+            }
+            return closed(std::move(f), errno);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (st.st_uid != ::geteuid() && st.st_uid != 0)
+                return closed(std::move(f), EACCES);  // another user's link
+            std::string target;
+            if (++links > kMaxLinks)
+                return closed(std::move(f), ELOOP);
+            if (!readLink(at.get(), st.st_size, &target))
+                return closed(std::move(f), errno);
+            if (target.front() == '/') {
+                f.dir = openPath(AT_FDCWD, "/", O_DIRECTORY);
+                if (!f.dir)
+                    return closed(std::move(f), errno);
+            }
+            prependNames(target, waiting);
+            f.viaLink = true;
+            continue;
+        }
+        if (!last) {
+            if (!S_ISDIR(st.st_mode))
+                return closed(std::move(f), ENOTDIR);
+            f.dir = std::move(at);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            return closed(std::move(f), EINVAL);  // a pipe, socket or device is never opened
+        f.fd = openRegular(f, O_RDWR, &f.st);
+        f.access = O_RDWR;
+        if (!f.fd && errno == EACCES && writeOnlyToo) {
+            f.fd = openRegular(f, O_WRONLY, &f.st);
+            f.access = O_WRONLY;
+        }
+        if (f.fd) {
+            f.state = DataFile::State::Open;
+            return f;
+        }
+        // Replaced since it was looked at (by a link, or removed): look again.
+        if ((errno == ELOOP || errno == ENOENT) && ++retries <= kMaxRetries) {
+            waiting.push_back(std::move(f.name));
+            continue;
+        }
+        return closed(std::move(f), errno);
     }
-    errno = ELOOP;
-    return {};
+    return closed(std::move(f), ENOENT);  // an empty name
 }
 
 [[noreturn]] void raise(int err) {
@@ -157,13 +258,8 @@ namespace {
 constexpr std::string_view kTempMark = ".kerbona-";
 constexpr std::size_t kTempRandom = 6;
 
-std::filesystem::path directoryOf(const std::filesystem::path& file) {
-    auto dir = file.parent_path();
-    return dir.empty() ? std::filesystem::path(".") : dir;
-}
-
-void syncDirectory(const std::filesystem::path& dir) {
-    Fd d(fileOps().open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+void syncDirectory(int dir) {
+    Fd d(fileOps().openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     // The rename has happened; a directory that cannot be synced leaves it to the kernel.
     if (d)
         fileOps().fsync(d.get());
@@ -192,16 +288,15 @@ int takeLooks(int fd, mode_t mode, const struct stat* like) {
 
 }  // namespace
 
-TempWrite writeViaTemp(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+TempWrite writeViaTemp(int dir, const std::string& name, std::span<const std::uint8_t> bytes,
                        mode_t mode, const struct stat* like) {
     // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) of "." + a string.
-    std::string hidden(1, '.');
-    hidden += file.filename().string();
-    std::string name = (directoryOf(file) / hidden).string();
-    name += kTempMark;
-    name.append(kTempRandom, 'X');
+    std::string temp(1, '.');
+    temp += name;
+    temp += kTempMark;
+    temp.append(kTempRandom, 'X');
     TempWrite result;
-    Fd tmp(fileOps().mkstemp(name.data()));
+    Fd tmp(fileOps().mkstempat(dir, temp.data()));
     if (!tmp) {
         result.err = errno;
         return result;
@@ -214,16 +309,23 @@ TempWrite writeViaTemp(const std::filesystem::path& file, std::span<const std::u
         err = tryDataSync(tmp.get());
     if (err == 0 && fileOps().close(tmp.release()) != 0 && errno != EINTR)
         err = errno;
-    if (err == 0 && fileOps().rename(name.c_str(), file.c_str()) != 0)
+    if (err == 0 && fileOps().renameat(dir, temp.c_str(), dir, name.c_str()) != 0)
         err = errno;
     if (err != 0) {
         tmp = Fd();
-        fileOps().unlink(name.c_str());
+        fileOps().unlinkat(dir, temp.c_str(), 0);
         result.err = err;
         return result;
     }
-    syncDirectory(directoryOf(file));
+    syncDirectory(dir);
     return result;
+}
+
+void rewriteInPlace(int fd, std::span<const std::uint8_t> bytes) {
+    pwriteAll(fd, bytes, 0);
+    if (fileOps().ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        raise(errno);
+    dataSync(fd);
 }
 
 bool isTempNameOf(const std::string& name, const std::string& fileName) {

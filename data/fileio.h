@@ -1,6 +1,7 @@
 // Small POSIX file helpers shared by the settings file and the best-results file.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -33,16 +34,36 @@ private:
     int fd_ = -1;
 };
 
-// Opens an existing regular file (never creating it); an empty Fd with errno set on failure. A
-// pipe, socket or device in its place counts as a file that cannot be opened (errno EINVAL): it
-// is opened without blocking and let go before anything reads or writes it. st, when given,
-// receives the file's status.
-Fd openExisting(const std::filesystem::path& file, int accessMode, struct stat* st = nullptr);
+// A data file's name, followed to what it names. A symbolic link in the way is followed only
+// when it belongs to this user or to root: anyone else's link counts as a file that cannot be
+// opened, so another user who may write the folder cannot make the game read, write or create a
+// file elsewhere. Each step is taken from the handle of the folder checked before it, and the file
+// is opened without following a link, so nothing can be swapped in between.
+struct DataFile {
+    enum class State {
+        Open,    // a regular file, open as access: O_RDWR, or O_WRONLY where reading is refused
+        Absent,  // nothing there: name can be created in dir
+        Closed,  // nothing may be done with it; err says why
+    };
+    State state = State::Closed;
+    Fd fd;
+    int access = 0;
+    struct stat st {};  // Open: the open file's status
+    Fd dir;             // Open and Absent: the folder the last name is in
+    std::string name;
+    bool viaLink = false;  // a symbolic link led here
+    int err = 0;
 
-// Where a plain open(O_CREAT) of file would create it, file itself when nothing is in its place:
-// the last name a chain of dangling symbolic links leads to. Empty, with errno set, where it
-// would fail (a loop of links, a directory on the way that cannot be searched).
-std::filesystem::path creationTarget(const std::filesystem::path& file);
+    bool readable() const { return state == State::Open && access == O_RDWR; }
+    // Whether a rewrite may replace the file by a new one: a rename would cut a symbolic or hard
+    // link off the file the player keeps, and would give the file this process's owner and group
+    // (a list shared by a group would shut the group out).
+    bool replaceable() const;
+};
+
+// Opens file read/write; where writeOnlyToo and reading is refused, write-only. Without O_NONBLOCK
+// a pipe in its place would block the open; it, a socket or a device is never opened at all.
+DataFile openDataFile(const std::filesystem::path& file, bool writeOnlyToo);
 
 // Reads until count bytes arrived or the file ended; returns what arrived. Raises IoError.
 std::size_t readFull(int fd, std::uint8_t* buf, std::size_t count);
@@ -63,12 +84,16 @@ struct TempWrite {
     int err = 0;        // 0: the file now holds the bytes
     bool made = false;  // whether the temporary file had been created
 };
-// Writes bytes to a fresh ".<name>.kerbona-XXXXXX" beside file, syncs it, renames it over file
-// and syncs the directory. The new file gets mode, or, when like is given, like's mode, owner and
+// Writes bytes to a fresh ".<name>.kerbona-XXXXXX" in dir, syncs it, renames it over name and
+// syncs dir. The new file gets mode, or, when like is given, like's mode, owner and
 // group; where it cannot get them it is not renamed (err EPERM). On failure the temporary file
 // is gone and file is untouched.
-TempWrite writeViaTemp(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+TempWrite writeViaTemp(int dir, const std::string& name, std::span<const std::uint8_t> bytes,
                        mode_t mode, const struct stat* like = nullptr);
+
+// Writes bytes over an open file in place: one write of them all at offset 0, so the file is never
+// shorter than before, then the cut to their length and a sync. Raises IoError.
+void rewriteInPlace(int fd, std::span<const std::uint8_t> bytes);
 
 // Whether name is the exact name writeViaTemp gives a temporary file of fileName.
 bool isTempNameOf(const std::string& name, const std::string& fileName);

@@ -7,16 +7,17 @@
 namespace kerbona::data {
 
 struct FileOps {
-    int (*open)(const char* path, int flags, mode_t mode);
+    int (*openat)(int dir, const char* path, int flags, mode_t mode);
     ssize_t (*read)(int fd, void* buf, size_t count);
     ssize_t (*pwrite)(int fd, const void* buf, size_t count, off_t offset);
     int (*ftruncate)(int fd, off_t length);
     int (*fdatasync)(int fd);
     int (*fsync)(int fd);
     int (*close)(int fd);
-    int (*mkstemp)(char* pathTemplate);
-    int (*rename)(const char* from, const char* to);
-    int (*unlink)(const char* path);
+    // Replaces the X's that end nameTemplate and creates that file, new and mode 0600, in dir.
+    int (*mkstempat)(int dir, char* nameTemplate);
+    int (*renameat)(int fromDir, const char* from, int toDir, const char* to);
+    int (*unlinkat)(int dir, const char* path, int flags);
 };
 
 // The real calls.

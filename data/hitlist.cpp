@@ -29,13 +29,50 @@ std::array<std::uint8_t, kHitListFileSize> encodeList(const THitList& list) {
     return bytes;
 }
 
-// Writes the list over an open file in place: one write of the whole image at offset 0, so the
-// file is never shorter than before, then the cut to 280 bytes.
-void rewriteInPlace(int fd, std::span<const std::uint8_t> bytes) {
-    fileio::pwriteAll(fd, bytes, 0);
-    if (fileOps().ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
-        fileio::raise(errno);
-    fileio::dataSync(fd);
+// Whether the file already holds exactly these bytes: then a rewrite, and its syncs, would change
+// nothing.
+bool holds(int fd, std::span<const std::uint8_t> bytes) {
+    std::array<std::uint8_t, kHitListFileSize + 1> now{};
+    std::size_t got = 0;
+    while (got < now.size()) {
+        const ssize_t n = fileOps().read(fd, now.data() + got, now.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got == bytes.size() && std::equal(bytes.begin(), bytes.end(), now.begin());
+}
+
+// Puts the list where f leads, without ever leaving it torn: nothing where it may not be written.
+void store(fileio::DataFile& f, std::span<const std::uint8_t> bytes) {
+    using State = fileio::DataFile::State;
+    if (f.state == State::Closed)
+        return;  // read-only, not a regular file, another user's link: never touched
+    if (f.state == State::Absent) {
+        fileio::TempWrite w =
+            fileio::writeViaTemp(f.dir.get(), f.name, bytes, fileio::newFileMode());
+        if (w.made && w.err != 0)
+            fileio::raise(w.err);
+        return;  // written, or it cannot be created here: not reported
+    }
+    if (f.readable() && holds(f.fd.get(), bytes)) {
+        f.fd.closeChecked();
+        return;
+    }
+    if (f.replaceable()) {
+        fileio::TempWrite w =
+            fileio::writeViaTemp(f.dir.get(), f.name, bytes, f.st.st_mode & 07777, &f.st);
+        if (w.err == 0) {
+            f.fd.closeChecked();
+            return;
+        }
+    }
+    // No temporary file could be made or moved (unwritable directory, full disk), or the file
+    // must stay the one it is: write through the open file instead.
+    fileio::rewriteInPlace(f.fd.get(), bytes);
+    f.fd.closeChecked();
 }
 
 }  // namespace
@@ -53,25 +90,21 @@ THitList DefaultHitList() {
 }
 
 void LoadHitList(const std::filesystem::path& file, THitList& list) {
-    {
-        fileio::Fd fd = fileio::openExisting(file, O_RDWR);
-        if (fd) {
-            for (THitRec& rec : list) {
-                HitRecBytes bytes{};
-                if (fileio::readFull(fd.get(), bytes.data(), bytes.size()) != bytes.size()) {
-                    throw IoError("Read beyond end of file");
-                }
-                rec = decodeHitRec(bytes);
-            }
-            fd.closeChecked();
-            return;
+    fileio::DataFile f = fileio::openDataFile(file, true);
+    if (f.readable()) {
+        for (THitRec& rec : list) {
+            HitRecBytes bytes{};
+            if (fileio::readFull(f.fd.get(), bytes.data(), bytes.size()) != bytes.size())
+                throw IoError("Read beyond end of file");
+            rec = decodeHitRec(bytes);
         }
+        f.fd.closeChecked();
+        return;
     }
-    // A file that is there but will not open read/write (read-only) is left exactly as it is.
-    const bool absent = errno == ENOENT;
+    // A file that cannot be read is made anew, as creating it would: one this user may write but
+    // not read gets the default list, a read-only one is left exactly as it is.
     list = DefaultHitList();
-    if (absent)
-        WriteHitList(file, list);
+    store(f, encodeList(list));
 }
 
 std::uint8_t HitRank(const THitList& list, std::int32_t score) {
@@ -114,40 +147,8 @@ HitListTable HitListRows(const THitList& list) {
 }
 
 void WriteHitList(const std::filesystem::path& file, const THitList& list) {
-    const auto bytes = encodeList(list);
-    struct stat st {};
-    fileio::Fd fd = fileio::openExisting(file, O_RDWR, &st);
-    if (!fd) {
-        if (errno != ENOENT)
-            return;  // read-only or not a regular file: never touched
-        // A dangling symbolic link stays a link: the list is created where it leads.
-        const std::filesystem::path target = fileio::creationTarget(file);
-        if (target.empty())
-            return;  // it cannot be created here: not reported
-        fileio::TempWrite w = fileio::writeViaTemp(target, bytes, fileio::newFileMode());
-        if (w.made && w.err != 0)
-            fileio::raise(w.err);
-        return;  // written, or it cannot be created here: not reported
-    }
-
-    struct stat link {};
-    // A rename would cut a symbolic or hard link off the file the player keeps, and would give
-    // the file our owner and group (a list shared by a group would shut the group out, one that
-    // root rewrote would lock its owner out): such files are rewritten in place.
-    const bool plainFile = ::lstat(file.c_str(), &link) == 0 && S_ISREG(link.st_mode) &&
-                           link.st_ino == st.st_ino && link.st_dev == st.st_dev &&
-                           st.st_nlink == 1 && st.st_uid == ::geteuid() && st.st_gid == ::getegid();
-    if (plainFile) {
-        fileio::TempWrite w = fileio::writeViaTemp(file, bytes, st.st_mode & 07777, &st);
-        if (w.err == 0) {
-            fd.closeChecked();
-            return;
-        }
-    }
-    // No temporary file could be made or moved (unwritable directory, full disk): write through
-    // the open file instead.
-    rewriteInPlace(fd.get(), bytes);
-    fd.closeChecked();
+    fileio::DataFile f = fileio::openDataFile(file, true);
+    store(f, encodeList(list));
 }
 
 void DeleteHitList(const std::filesystem::path& file) {
@@ -155,7 +156,7 @@ void DeleteHitList(const std::filesystem::path& file) {
     // player's to keep, and the refusal carries the system's own wording.
     if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
         fileio::raise(errno);
-    if (fileOps().unlink(file.c_str()) != 0)
+    if (fileOps().unlinkat(AT_FDCWD, file.c_str(), 0) != 0)
         fileio::raise(errno);
 }
 
@@ -172,7 +173,7 @@ void RemoveRewriteLeftovers(const std::filesystem::path& file) {
         if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
             continue;
         }
-        fileOps().unlink(p.c_str());
+        fileOps().unlinkat(AT_FDCWD, p.c_str(), 0);
     }
 }
 

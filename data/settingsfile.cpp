@@ -31,17 +31,16 @@ LoadResult LoadSettings(const std::filesystem::path& file, TSettingsRec& Setting
                         SettingsInForce& inForce) {
     bool oneRecord = false;
     {
-        struct stat st {};
-        fileio::Fd fd = fileio::openExisting(file, O_RDWR, &st);
-        if (!fd)
-            return LoadResult::NotOpened;  // also a pipe or device: it is never read
-        oneRecord = st.st_size / static_cast<off_t>(kSettingsRecSize) == 1;
+        fileio::DataFile f = fileio::openDataFile(file, false);
+        if (!f.readable())
+            return LoadResult::NotOpened;  // also a pipe, a device or another user's link
+        oneRecord = f.st.st_size / static_cast<off_t>(kSettingsRecSize) == 1;
         if (oneRecord) {
             SettingsRecBytes bytes{};
-            if (fileio::readFull(fd.get(), bytes.data(), bytes.size()) != bytes.size()) {
+            if (fileio::readFull(f.fd.get(), bytes.data(), bytes.size()) != bytes.size()) {
                 throw IoError("Read beyond end of file");
             }
-            fd.closeChecked();
+            f.fd.closeChecked();
             Settings = decodeSettingsRec(bytes);
         }
     }
@@ -66,27 +65,28 @@ SaveResult SaveSettings(const std::filesystem::path& file, TSettingsRec& Setting
     const SettingsRecBytes bytes = encode(next);
 
     // An existing file gets one 27-byte write at its start: its tail stays, and no moment of the
-    // write leaves it shorter than it was. A file we may write but not read is written the same.
-    // A pipe or device in its place is neither opened nor created over: the save cannot be made.
-    fileio::Fd fd = fileio::openExisting(file, O_RDWR);
-    if (!fd && errno != ENOENT)
-        fd = fileio::openExisting(file, O_WRONLY);
-    if (fd) {
+    // write leaves it shorter than it was. One this user may write but not read cannot be opened
+    // so, and is made anew as creating it would: cut to the record, but only after it is written.
+    // A pipe, a device or another user's link is neither opened nor created through.
+    using State = fileio::DataFile::State;
+    fileio::DataFile f = fileio::openDataFile(file, true);
+    if (f.state == State::Open) {
         Settings = next;
-        fileio::pwriteAll(fd.get(), bytes, 0);
-        fileio::dataSync(fd.get());
-        fd.closeChecked();
+        if (f.readable()) {
+            fileio::pwriteAll(f.fd.get(), bytes, 0);
+            fileio::dataSync(f.fd.get());
+        } else {
+            fileio::rewriteInPlace(f.fd.get(), bytes);
+        }
+        f.fd.closeChecked();
         return SaveResult::Saved;
     }
-    if (errno != ENOENT)
+    if (f.state == State::Closed)
         return SaveResult::CannotSave;
 
-    // A missing file appears whole or not at all; a dangling symbolic link stays a link and the
-    // file appears where it leads.
-    const std::filesystem::path target = fileio::creationTarget(file);
-    if (target.empty())
-        return SaveResult::CannotSave;
-    fileio::TempWrite w = fileio::writeViaTemp(target, bytes, fileio::newFileMode());
+    // A missing file appears whole or not at all; a dangling link of this user's stays a link and
+    // the file appears where it leads.
+    fileio::TempWrite w = fileio::writeViaTemp(f.dir.get(), f.name, bytes, fileio::newFileMode());
     if (!w.made)
         return SaveResult::CannotSave;
     Settings = next;

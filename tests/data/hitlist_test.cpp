@@ -309,7 +309,7 @@ TEST_F(HitListFile, InjectedFaultsFallBackInPlaceOrRaiseWithTheOldListIntact) {
     const Case cases[] = {
         {"no temporary file",
          [](FileOps& o) {
-             o.mkstemp = [](char*) {
+             o.mkstempat = [](int, char*) {
                  errno = ENOSPC;
                  return -1;
              };
@@ -326,7 +326,7 @@ TEST_F(HitListFile, InjectedFaultsFallBackInPlaceOrRaiseWithTheOldListIntact) {
          "ok", true},
         {"rename refused",
          [](FileOps& o) {
-             o.rename = [](const char*, const char*) {
+             o.renameat = [](int, const char*, int, const char*) {
                  errno = EXDEV;
                  return -1;
              };
@@ -350,7 +350,7 @@ TEST_F(HitListFile, InjectedFaultsFallBackInPlaceOrRaiseWithTheOldListIntact) {
          "IoError: Input/output error", true},
         {"truncate fails",
          [](FileOps& o) {
-             o.mkstemp = [](char*) {
+             o.mkstempat = [](int, char*) {
                  errno = EACCES;
                  return -1;
              };

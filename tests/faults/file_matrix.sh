@@ -4,6 +4,7 @@
 # Usage: file_matrix.sh [any|users|fulldisk]   (KERBONA_EXE names the game)
 #   any       the cases any user can run (as root the permission cases run as nobody)
 #   users     the cases that need root: files of another user or group, device nodes
+#   links     (needs root, to act as two users) another user's links in the data files' places
 #   fulldisk  the cases on a full file system, which need a private mount namespace
 #   (none)    all three in turn; skipped parts are named and make the run count as skipped
 source "$(dirname "$0")/lib.sh"
@@ -64,6 +65,46 @@ open_dir() { chmod u+w "$D"; }  # so the scratch area can be removed
 
 HI=HISCORE.DAT
 SET=KERBONA.SET
+
+# The settings dialog of the running game opened with F9 and closed with OK (Return); a box the
+# OK shows before the dialog closes is answered and counted in BOXES.
+save_settings() {
+  local id="" kind box
+  xdotool windowfocus --sync "$MAIN_ID" key F9 2> /dev/null
+  for _ in $(seq 200); do
+    id="$(xdotool search --onlyvisible --name '^Beállítások$' 2> /dev/null | head -1)"
+    [ -n "$id" ] && break
+    sleep 0.05
+  done
+  [ -n "$id" ] || { fail "$CASE: the settings dialog did not open"; return 1; }
+  xdotool windowfocus --sync "$id" key Return 2> /dev/null
+  for _ in $(seq 200); do
+    xdotool search --onlyvisible --name '^Beállítások$' 2> /dev/null | grep -qx "$id" || return 0
+    read -r kind box < <(window_kinds "$GAME_PID" | grep '^box' | head -1)
+    if [ "${kind:-}" = box ]; then
+      xdotool windowfocus --sync "$box" key Return 2> /dev/null
+      BOXES=$((BOXES + 1))
+      for _ in $(seq 200); do
+        xdotool search --onlyvisible --name '^Kerbona$' 2> /dev/null | grep -qx "$box" || break
+        sleep 0.05
+      done
+    fi
+    kind=""
+    sleep 0.05
+  done
+  fail "$CASE: the settings dialog did not close"
+}
+# n new games (F2) in the running game, each of which rewrites the list.
+new_games() { # n
+  local i
+  for ((i = 0; i < $1; i++)); do
+    xdotool windowfocus --sync "$MAIN_ID" key F2 2> /dev/null
+  done
+}
+expect_mode() { # file mode: and makes it readable for the checks that follow
+  [ "$(stat -c %a "$D/$1")" = "$2" ] || fail "$CASE: $1 is mode $(stat -c %a "$D/$1"), $2 expected"
+  chmod u+r "$D/$1"
+}
 LONG_LIST="$CUSTOM_LIST$(printf 'cd%.0s' $(seq 20))"
 
 # The best-results file; no settings file, so the built-in settings are in force.
@@ -90,6 +131,25 @@ best_results_cases() {
   start_case "a read-only best-results file is never read nor written" $PLAIN
   unhex "$LONG_LIST" "$D/$HI"; chmod 444 "$D/$HI"; give_plain "$D/$HI"
   run_game $PLAIN "$D"; expect_run 0; expect_bytes $HI "$LONG_LIST"; expect_listing "$HI"
+
+  start_case "a best-results file we may write but not read is made anew with the default list" $PLAIN
+  unhex "$LONG_LIST" "$D/$HI"; chmod 200 "$D/$HI"; give_plain "$D/$HI"
+  run_game $PLAIN "$D"; expect_run 0; expect_mode $HI 200; expect_bytes $HI "$DEFAULT_LIST"
+  expect_listing "$HI"
+
+  start_case "the same in a directory we cannot write" $PLAIN
+  unhex "$LONG_LIST" "$D/$HI"; chmod 200 "$D/$HI"; give_plain "$D/$HI"; close_dir
+  run_game $PLAIN "$D"; expect_run 0; expect_mode $HI 200; expect_bytes $HI "$DEFAULT_LIST"
+  expect_listing "$HI"; open_dir
+
+  start_case "a start with a current list neither rewrites nor syncs it, nor anything there"
+  unhex "$CUSTOM_LIST" "$D/$HI"; unhex "$CUSTOM_SET" "$D/$SET"; touch -d 2001-01-01 "$D/$HI"
+  GAME_WRAP=(strace -f -q -y -e trace=fsync,fdatasync,sync,syncfs,sync_file_range -o "$SCRATCH/syncs")
+  run_game root "$D"; unset GAME_WRAP; expect_run 0
+  grep -q '+++ killed by SIGTERM +++' "$SCRATCH/syncs" || fail "$CASE: strace did not follow the game"
+  expect_bytes $HI "$CUSTOM_LIST"; expect_bytes $SET "$CUSTOM_SET"; expect_names "$HI" "$SET"
+  [ "$(stat -c %Y "$D/$HI")" = "$(date -d 2001-01-01 +%s)" ] || fail "$CASE: $HI was rewritten"
+  grep -q "<$D" "$SCRATCH/syncs" && fail "$CASE: synced: $(grep "<$D" "$SCRATCH/syncs" | head -3 | tr '\n' ' ')"
 
   start_case "in a directory we cannot write, no best-results file is created" $PLAIN
   close_dir
@@ -179,6 +239,14 @@ settings_cases() {
   unhex "${CUSTOM_SET:0:20}" "$D/$SET"; chmod 444 "$D/$SET"; give_plain "$D/$SET"
   run_game $PLAIN "$D"; expect_run 0; expect_bytes $SET "${CUSTOM_SET:0:20}"
 
+  start_case "a settings file we may write but not read: never read, made anew at OK" $PLAIN
+  unhex "${CUSTOM_SET}0102030405060708090a0b0c0d" "$D/$SET"; chmod 200 "$D/$SET"; give_plain "$D/$SET"
+  start_game $PLAIN "$D"
+  [ "$(stat -c %s "$D/$SET")" = 40 ] || fail "$CASE: the start wrote it"
+  [ "$GAME_END" = up ] && save_settings
+  end_game; expect_run 0; expect_mode $SET 200; expect_bytes $SET "$DEFAULT_SET"
+  expect_names "$HI" "$SET"
+
   start_case "in a directory we cannot write, a writable short settings file is filled in place" $PLAIN
   unhex "${CUSTOM_SET:0:20}" "$D/$SET"; give_plain "$D/$SET"; close_dir
   run_game $PLAIN "$D"; expect_run 0; expect_bytes $SET "$DEFAULT_SET"; expect_listing "$SET"; open_dir
@@ -235,6 +303,104 @@ users_cases() {
   mknod "$D/$SET" c 1 7  # /dev/full's numbers
   run_game root "$D"; expect_run 0; [ -c "$D/$SET" ] || fail "$CASE: the device went"
   expect_names "$HI" "$SET"
+}
+
+# Another user who may write the game's folder plants links in the data files' places: nothing
+# they lead to is read, written, cut or created; the player's own links (and root's) are followed.
+# The folder is open to all but not sticky, where the kernel's protected_symlinks does not help.
+links_cases() { # player planter
+  local player=$1 planter=$2 home secret="" i
+  home="$(new_dir home)"; chown "$player" "$home"; chmod 700 "$home"
+  for ((i = 0; i < 125; i++)); do secret+="5345435245543a20"; done  # "SECRET: " over 1000 bytes
+  plant() { # target name: a link of the planter's
+    ln -s "$1" "$D/$2" && chown -h "$planter" "$D/$2"
+  }
+  shared_case() { start_case "$player, $planter's links: $1"; chmod 777 "$D"; }
+  victim() { # the player's own file of 1000 bytes, which no other user can read or write
+    unhex "$secret" "$home/$1"; chown "$player" "$home/$1"; chmod 600 "$home/$1"
+  }
+  expect_victim() { # name: as it was, or absent
+    if [ "${2:-}" = absent ]; then
+      [ ! -e "$home/$1" ] && [ ! -L "$home/$1" ] || fail "$CASE: $home/$1 was created"
+    else
+      [ "$(hexof "$home/$1")" = "$secret" ] || fail "$CASE: $home/$1 changed"
+    fi
+  }
+
+  shared_case "a list linked to the player's own file"
+  victim bashrc; plant "$home/bashrc" $HI
+  run_game "$player" "$D"; expect_run 0; expect_victim bashrc; expect_link $HI "$home/bashrc"
+  expect_names "$HI"
+
+  shared_case "settings linked to the player's own file, then F9 and OK: the cannot-save box"
+  victim profile; plant "$home/profile" $SET
+  start_game "$player" "$D"
+  [ "$GAME_END" = up ] && save_settings
+  end_game; expect_run 1; expect_victim profile; expect_link $SET "$home/profile"
+  expect_names "$HI" "$SET"
+
+  shared_case "a dangling list link into the player's folder, then F2"
+  plant "$home/made.dat" $HI
+  start_game "$player" "$D"; [ "$GAME_END" = up ] && new_games 2; end_game
+  expect_run 0; expect_victim made.dat absent; expect_names "$HI"
+
+  shared_case "a dangling settings link into the player's folder, then F9 and OK"
+  plant "$home/made.set" $SET
+  start_game "$player" "$D"
+  [ "$GAME_END" = up ] && save_settings
+  end_game; expect_run 1; expect_victim made.set absent; expect_names "$HI" "$SET"
+
+  shared_case "the player's own link is still written through, and created through"
+  unhex "$LONG_LIST" "$home/own.dat"; chown "$player" "$home/own.dat"
+  ln -s "$home/own.dat" "$D/$HI"; chown -h "$player" "$D/$HI"
+  ln -s "$home/own.set" "$D/$SET"; chown -h "$player" "$D/$SET"
+  start_game "$player" "$D"
+  [ "$GAME_END" = up ] && save_settings
+  end_game; expect_run 0
+  [ "$(hexof "$home/own.dat")" = "$CUSTOM_LIST" ] || fail "$CASE: the list did not reach own.dat"
+  [ "$(hexof "$home/own.set")" = "$DEFAULT_SET" ] || fail "$CASE: the settings did not reach own.set"
+  expect_names "$HI" "$SET"
+
+  if [ "$player" != root ]; then
+    shared_case "root's link is followed"
+    unhex "$LONG_LIST" "$home/root.dat"; chown "$player" "$home/root.dat"
+    ln -s "$home/root.dat" "$D/$HI"
+    run_game "$player" "$D"; expect_run 0
+    [ "$(hexof "$home/root.dat")" = "$CUSTOM_LIST" ] || fail "$CASE: the list did not reach root.dat"
+  fi
+
+  # The planter swaps the list between a link to the player's secret and a file of his own, as
+  # fast as it can, while the game starts and starts new games; whenever his own file is there,
+  # he looks whether the secret got into it.
+  shared_case "a link swapped for a file and back while the game saves"
+  victim secret
+  local swapper="$SCRATCH/swap.sh" leaks="$SCRATCH/leaks" stop="$SCRATCH/stop" swaps="$SCRATCH/swaps"
+  : > "$leaks"; : > "$swaps"; rm -f "$stop"; chmod 666 "$leaks" "$swaps"
+  unhex "$CUSTOM_LIST" "$SCRATCH/his.dat"; chmod 644 "$SCRATCH/his.dat"  # a whole list of his
+  cat > "$swapper" << 'SWAP'
+cd "$1" || exit 1
+n=0
+while [ ! -e "$3" ]; do
+  ln -s "$2" .link && mv -T .link HISCORE.DAT
+  cp "$6" .file && chmod 666 .file && mv -T .file HISCORE.DAT
+  sleep 0.002
+  grep -q 'SECRET' HISCORE.DAT 2> /dev/null && echo leak >> "$4"
+  n=$((n + 1))
+done
+echo "$n" > "$5"
+SWAP
+  setpriv --reuid="$planter" --regid="$(id -g "$planter")" --clear-groups -- \
+    bash "$swapper" "$D" "$home/secret" "$stop" "$leaks" "$swaps" "$SCRATCH/his.dat" &
+  local swap_pid=$!
+  start_game "$player" "$D"; [ "$GAME_END" = up ] && new_games 40; end_game
+  touch "$stop"; wait "$swap_pid"
+  echo "  ($(cat "$swaps") swaps during the run)"
+  expect_run 0; expect_victim secret
+  [ -s "$leaks" ] && fail "$CASE: the secret reached the other user's file $(wc -l < "$leaks") times"
+  [ "$(cat "$swaps")" -gt 10 ] || fail "$CASE: only $(cat "$swaps") swaps: the test proves nothing"
+  ls -A "$D" | grep -q '^\.HISCORE\.DAT\.kerbona-' && fail "$CASE: a temporary file was left"
+  ls -A "$D" | grep -vq -e "^$HI\$" -e '^\.link$' -e '^\.file$' && fail "$CASE: the folder holds $(ls -A "$D" | tr '\n' ' ')"
+  unset -f plant shared_case victim expect_victim
 }
 
 # On a full file system: a tiny tmpfs in a private mount namespace, filled before the start.
@@ -304,6 +470,15 @@ run_part() { # any|users|fulldisk
       start_xvfb
       users_cases
       ;;
+    links)
+      [ "$(id -u)" -eq 0 ] ||
+        skip_test "needs root: another user plants the links (chown -h), and the game runs as root and as nobody; running as $(id -un)"
+      id nobody > /dev/null 2>&1 && id daemon > /dev/null 2>&1 && command -v setpriv > /dev/null ||
+        skip_test "needs the users nobody and daemon and setpriv, which this system lacks"
+      start_xvfb
+      links_cases root nobody
+      links_cases nobody daemon
+      ;;
     fulldisk)
       find_private_mounts ||
         skip_test "no private mount namespace for a small full file system here ($WHY_NO_MOUNTS)"
@@ -336,7 +511,7 @@ fi
 
 # All parts in turn, each in a process of its own.
 skipped=()
-for part in any users fulldisk; do
+for part in any users links fulldisk; do
   echo "== $part"
   bash "$0" "$part"
   case $? in

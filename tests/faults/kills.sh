@@ -2,9 +2,10 @@
 # Kills the real game with SIGKILL at random moments of its start-up, many times over.
 #   files: when it rewrites both data files: each file is afterwards its old content or its new
 #          one, never torn, and what a kill leaves beside them is cleared at the next start.
-#   lock:  around the moment it takes its single-instance lock and begins to listen: whatever a
-#          kill leaves in the lock folder, the next normal start comes up with its main window
-#          and leaves nothing of the killed copies there.
+#   lock:  around the moment it takes its single-instance lock and begins to listen: the lock file
+#          is never replaced nor written, and whatever a kill leaves in the lock folder, the next
+#          normal start comes up at once with its main window, without a word, and leaves nothing
+#          of the killed copies there.
 # Usage: kills.sh [files|lock]   (KERBONA_EXE names the game; KERBONA_FAULT_KILLS the number of
 #                                 kills, 400; KERBONA_CONNECT the socket probe, for lock)
 source "$(dirname "$0")/lib.sh"
@@ -116,37 +117,36 @@ files_part() {
     fail "the kills never fell on both sides of the settings rewrite"
 }
 
-# What a kill left at the lock: none, an empty file, one naming the killed copy, one naming an
-# earlier copy (the killed one had not taken it yet), or something garbled; and whether Qt's
-# socket folder (a dot and six letters) was left beside it.
-lock_state() { # runtime killed_pid
-  local lock="$1/kerbona/kerbona.lock" pid
-  if [ ! -e "$lock" ]; then
-    echo lock-none
-  elif [ ! -s "$lock" ]; then
-    echo lock-empty
+# What a kill left at the lock: the lock file written to or replaced by another (both faults),
+# and the socket as it was before the start (killed before the copy took its lock or cleared the
+# path), none (killed between), or a new one (killed once it listened); and whether Qt's socket
+# folder (a dot and six letters) was left beside it.
+lock_state() { # runtime socket_before lock_inode_before
+  local lock="$1/kerbona/kerbona.lock" socket now
+  [ -s "$lock" ] && echo lock-written
+  [ -n "$3" ] && [ "$(stat -c %i "$lock" 2> /dev/null)" != "$3" ] && echo lock-replaced
+  now="$(stat -c %i "$1/kerbona/kerbona.socket" 2> /dev/null || echo none)"
+  if [ "$now" = none ]; then
+    echo socket-none
+  elif [ "$now" = "$2" ]; then
+    echo socket-same
   else
-    pid="$(head -1 "$lock")"
-    if [ "$pid" = "$2" ]; then
-      echo lock-own
-    elif [[ "$pid" =~ ^[0-9]+$ ]]; then
-      echo lock-earlier
-    else
-      echo lock-garbled
-    fi
+    echo socket-new
   fi
   ls -A "$1/kerbona" 2> /dev/null | grep -q '^\.[A-Za-z]\{6\}$' && echo socket-folder
 }
 
 lock_worker() { # index rounds window_ms
-  local d r i delay pid kinds seen="$SCRATCH/seen.$1"
+  local d r i delay pid kinds socket lock seen="$SCRATCH/seen.$1"
   d="$(new_dir worker)"; r="$(new_runtime)"
   for ((i = 0; i < $2; i++)); do
     delay=$((RANDOM % ($3 + 1)))
+    socket="$(stat -c %i "$r/kerbona/kerbona.socket" 2> /dev/null || echo none)"
+    lock="$(stat -c %i "$r/kerbona/kerbona.lock" 2> /dev/null)"
     start_offscreen "$d" "$r"
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
     kill -KILL "$GAME_PID"; wait "$GAME_PID" 2> /dev/null
-    lock_state "$r" "$GAME_PID"
+    lock_state "$r" "$socket" "$lock"
   done > "$seen"
   # A normal start after all those kills, in the same folders.
   env -C "$d" XDG_RUNTIME_DIR="$r" QT_QPA_PLATFORM=xcb "$GAME" > "$SCRATCH/final.$1" 2>&1 &
@@ -162,6 +162,8 @@ lock_worker() { # index rounds window_ms
     echo "no window after the kills: $(tail -c 300 "$SCRATCH/final.$1" | tr '\n' ' ')" >> "$seen"
   elif [ "$(ls -A "$r/kerbona" | tr '\n' ' ')" != "kerbona.lock kerbona.socket " ]; then
     echo "left in the lock folder: $(ls -A "$r/kerbona" | tr '\n' ' ')" >> "$seen"
+  elif grep -q '^kerbona:' "$SCRATCH/final.$1"; then
+    echo "the start after the kills said: $(grep '^kerbona:' "$SCRATCH/final.$1" | tr '\n' ' ')" >> "$seen"
   fi
   kill -KILL "$pid" 2> /dev/null; wait "$pid" 2> /dev/null
 }
@@ -183,16 +185,17 @@ lock_part() {
   wait "${workers[@]}"  # not the X server
   cat "$SCRATCH"/seen.* > "$SCRATCH/all"
   count() { grep -c "^$1" "$SCRATCH/all"; }
-  echo "kills: $((per * WORKERS)); the lock afterwards: none $(count lock-none)," \
-    "empty $(count lock-empty), the killed copy's $(count lock-own)," \
-    "an earlier copy's $(count lock-earlier), garbled $(count lock-garbled);" \
+  echo "kills: $((per * WORKERS)); the socket afterwards: as before $(count socket-same)," \
+    "none $(count socket-none), a new one $(count socket-new);" \
     "a socket folder left $(count socket-folder) times"
   while read -r line; do
     fail "$line"
-  done < <(grep -E '^(no window|left in)' "$SCRATCH/all")
-  # Kills that all fell before or after the lock was taken would prove nothing.
-  [ "$(count lock-own)" -gt 0 ] && [ "$(($(count lock-none) + $(count lock-earlier)))" -gt 0 ] ||
-    fail "the kills never fell on both sides of taking the lock"
+  done < <(grep -E '^(no window|left in|the start after)' "$SCRATCH/all")
+  [ "$(count lock-written)" -eq 0 ] || fail "the lock file was written to $(count lock-written) times"
+  [ "$(count lock-replaced)" -eq 0 ] || fail "the lock file was replaced $(count lock-replaced) times"
+  # Kills that all fell before or after the copy began to listen would prove nothing.
+  [ "$(count socket-new)" -gt 0 ] && [ "$(($(count socket-same) + $(count socket-none)))" -gt 0 ] ||
+    fail "the kills never fell on both sides of taking the lock and listening"
 }
 
 case "$PART" in

@@ -123,25 +123,30 @@ window_kinds() {
   done
 }
 
-# Starts the game in dir as user under the X server, answers every error box with Return until
-# the main window is up, then ends it with SIGTERM. Sets BOXES (boxes answered) and GAME_END
-# ("up" when the main window came and the game was still running, else what went wrong).
-run_game() {
-  local user=$1 dir=$2 runtime pid kind id
+# Starts the game in dir as user under the X server (through the command in GAME_WRAP, when set,
+# such as a tracer), answers every error box with Return until the main window is up. Sets
+# GAME_PID (the game's own process), MAIN_ID, BOXES (boxes answered) and GAME_END ("up" when the
+# main window came and the game was still running, else what went wrong).
+start_game() {
+  local user=$1 dir=$2 runtime kind id
   runtime="$(new_runtime "$user")"
   as_user "$user"
-  "${AS_USER[@]}" env -C "$dir" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$GAME" \
-    > "$SCRATCH/game.log" 2>&1 &
-  pid=$!
+  "${AS_USER[@]}" env -C "$dir" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb \
+    ${GAME_WRAP[@]+"${GAME_WRAP[@]}"} "$GAME" > "$SCRATCH/game.log" 2>&1 &
+  GAME_PID=$!
+  LAUNCHED_PID=$GAME_PID
   BOXES=0
   GAME_END="no main window"
+  MAIN_ID=""
   for _ in $(seq 1200); do
-    if ! kill -0 "$pid" 2> /dev/null; then
-      wait "$pid"
+    if ! kill -0 "$LAUNCHED_PID" 2> /dev/null; then
+      wait "$LAUNCHED_PID"
       GAME_END="ended by itself with status $?: $(tail -c 400 "$SCRATCH/game.log" | tr '\n' ' ')"
       return
     fi
-    read -r kind id < <(window_kinds "$pid" | sort | head -1)
+    # A wrapper runs the game as its child.
+    [ -n "${GAME_WRAP[*]:-}" ] && GAME_PID="$(pgrep -n -P "$LAUNCHED_PID" || echo "$LAUNCHED_PID")"
+    read -r kind id < <(window_kinds "$GAME_PID" | sort | head -1)
     if [ "${kind:-}" = box ]; then
       BOXES=$((BOXES + 1))
       xdotool windowfocus --sync "$id" key Return 2> /dev/null
@@ -152,13 +157,25 @@ run_game() {
       done
     elif [ "${kind:-}" = main ]; then
       GAME_END=up
-      break
+      MAIN_ID=$id
+      return
     fi
     kind=""
     sleep 0.05
   done
-  kill -TERM "$pid" 2> /dev/null
-  wait "$pid"
+}
+
+# Ends the game started by start_game with SIGTERM (a tracer ends with the signal it passed on).
+end_game() {
+  kill -TERM "$GAME_PID" 2> /dev/null
+  wait "$LAUNCHED_PID"
   local status=$?
   [ "$GAME_END" = up ] && [ "$status" -ne 143 ] && GAME_END="status $status at SIGTERM"
+}
+
+# Starts the game in dir as user and ends it once its main window is up.
+run_game() { # user dir
+  start_game "$@"
+  case "$GAME_END" in "ended by itself"*) return ;; esac
+  end_game
 }

@@ -5,7 +5,11 @@
 #   users: (needs root, to switch users) another user's copy is neither stopped by the first
 #          user's nor able to reach it; another user's folders in the shared places where the lock
 #          would fall back to never keep a game from starting, and are left as they are.
-# Usage: single_instance.sh [load|users]   (KERBONA_EXE the game, KERBONA_CONNECT the socket
+#   stopped: a first copy stopped (SIGSTOP) once it is up, and while it starts, and one that holds
+#          the lock but never answers: a second start shows a message box, never a main window,
+#          ends with a non-zero status within 10 s and leaves both files as they were; after
+#          SIGCONT the stopped copy plays on.
+# Usage: single_instance.sh [load|users|stopped]   (KERBONA_EXE the game, KERBONA_CONNECT the socket
 #                                           probe; KERBONA_FAULT_ROUNDS rounds of 20 copies, 3)
 source "$(dirname "$0")/lib.sh"
 
@@ -211,6 +215,121 @@ users_part() {
   [ -d "$run/kerbona/.GhIjKl" ] && fail "root's own socket folder left by a killed copy stays"
 }
 
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Whether process pid holds a flock on the file, as the kernel lists it.
+holds_lock() { # file pid
+  local inode
+  inode="$(stat -c %i "$1" 2> /dev/null)" || return 1
+  grep -qE "^[0-9]+: FLOCK +ADVISORY +WRITE +$2 [0-9a-f]+:[0-9a-f]+:$inode " /proc/locks
+}
+
+# Waits up to 20 s for a main window of process pid.
+main_window_of() { # pid
+  for _ in $(seq 400); do
+    kill -0 "$1" 2> /dev/null || return 1
+    window_kinds "$1" | grep -q '^main' && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+start_x() { # dir runtime log: the game on the X server; sets GAME_PID
+  env -C "$1" XDG_RUNTIME_DIR="$2" QT_QPA_PLATFORM=xcb "$GAME" > "$3" 2>&1 &
+  GAME_PID=$!
+}
+
+# Starts a second copy beside a first that does not answer: it shows a message box and never a
+# main window, ends with a non-zero status within 10 s (the box answered at once) and leaves both
+# files as they were.
+second_kept_out() { # name work runtime
+  local name=$1 work=$2 runtime=$3 second hi set t0 t_box kind id status elapsed main=""
+  hi="$(hexof "$work/HISCORE.DAT")"; set="$(hexof "$work/KERBONA.SET")"
+  t0=$(now_ms)
+  start_x "$work" "$runtime" "$SCRATCH/second.log"
+  second=$GAME_PID
+  t_box=""
+  for _ in $(seq 400); do
+    kill -0 "$second" 2> /dev/null || break
+    window_kinds "$second" | grep -q '^main' && main=yes
+    read -r kind id < <(window_kinds "$second" | grep '^box' | head -1)
+    if [ "${kind:-}" = box ]; then
+      t_box=$(($(now_ms) - t0))
+      xdotool windowfocus --sync "$id" key Return 2> /dev/null
+      break
+    fi
+    sleep 0.05
+  done
+  for _ in $(seq 200); do kill -0 "$second" 2> /dev/null || break; sleep 0.05; done
+  kill -0 "$second" 2> /dev/null && { fail "$name: the second copy still runs"; kill -KILL "$second"; }
+  wait "$second"; status=$?
+  elapsed=$(($(now_ms) - t0))
+  echo "$name: the second copy's box after ${t_box:-no box} ms, its end after $elapsed ms, status $status"
+  [ -n "$t_box" ] || fail "$name: the second copy showed no message box: $(tr '\n' ' ' < "$SCRATCH/second.log")"
+  [ -z "$main" ] || fail "$name: the second copy opened a main window"
+  [ "$status" -ne 0 ] || fail "$name: the second copy ended with status 0"
+  [ "$elapsed" -lt 10000 ] || fail "$name: the second copy ended only after $elapsed ms"
+  grep -q '^kerbona: the running copy (lock .*) does not answer$' "$SCRATCH/second.log" ||
+    fail "$name: the second copy said: $(tr '\n' ' ' < "$SCRATCH/second.log")"
+  [ "$(hexof "$work/HISCORE.DAT")" = "$hi" ] || fail "$name: HISCORE.DAT changed"
+  [ "$(hexof "$work/KERBONA.SET")" = "$set" ] || fail "$name: KERBONA.SET changed"
+}
+
+stopped_case() { # up|starting
+  local name="first copy stopped $1" work runtime first third lock status
+  work="$(new_dir work)"; runtime="$(new_runtime "$(id -un)")"
+  lock="$runtime/kerbona/kerbona.lock"
+  unhex "$CUSTOM_LIST" "$work/HISCORE.DAT"; unhex "$CUSTOM_SET" "$work/KERBONA.SET"
+  start_x "$work" "$runtime" "$SCRATCH/first.log"
+  first=$GAME_PID
+  if [ "$1" = up ]; then
+    main_window_of "$first" || { fail "$name: the first copy did not come up"; kill -KILL "$first"; return; }
+  else
+    # As soon as the kernel lists its lock: before it listens, or just after.
+    for _ in $(seq 4000); do holds_lock "$lock" "$first" && break; sleep 0.002; done
+    holds_lock "$lock" "$first" || { fail "$name: the first copy took no lock"; kill -KILL "$first"; return; }
+  fi
+  kill -STOP "$first"
+
+  second_kept_out "$name" "$work" "$runtime"
+
+  # Let go, the first copy plays on: it comes up and raises itself for a third start, which ends.
+  kill -CONT "$first"
+  main_window_of "$first" || fail "$name: the first copy did not come up after SIGCONT"
+  start_x "$work" "$runtime" "$SCRATCH/third.log"
+  third=$GAME_PID
+  for _ in $(seq 400); do kill -0 "$third" 2> /dev/null || break; sleep 0.05; done
+  kill -0 "$third" 2> /dev/null && { fail "$name: a third copy runs beside the first"; kill -KILL "$third"; }
+  wait "$third"; status=$?
+  [ "$status" -eq 0 ] || fail "$name: the third copy ended with status $status, not raising the first"
+  kill -0 "$first" 2> /dev/null || fail "$name: the first copy went"
+  kill -KILL "$first" 2> /dev/null; wait "$first" 2> /dev/null
+}
+
+# A holder of the lock that runs but never answers, as a hung copy: here a process that only
+# holds the flock.
+hung_case() {
+  local work runtime holder
+  work="$(new_dir work)"; runtime="$(new_runtime "$(id -un)")"
+  unhex "$CUSTOM_LIST" "$work/HISCORE.DAT"; unhex "$CUSTOM_SET" "$work/KERBONA.SET"
+  install -d -m 700 "$runtime/kerbona"
+  # One process that takes the flock and then only sleeps, so its PID is the lock's holder.
+  (exec 9> "$runtime/kerbona/kerbona.lock" && flock -n 9 && exec sleep 60) &
+  holder=$!
+  for _ in $(seq 200); do holds_lock "$runtime/kerbona/kerbona.lock" "$holder" && break; sleep 0.01; done
+  second_kept_out "a hung first copy" "$work" "$runtime"
+  kill "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
+}
+
+stopped_part() {
+  command -v xdotool > /dev/null || skip_test "xdotool is not installed: the boxes are found and answered with it"
+  command -v flock > /dev/null || skip_test "flock (util-linux) is not installed"
+  start_xvfb
+  stopped_case up
+  stopped_case starting
+  hung_case
+}
+
 case "$PART" in
   load)
     STARTED=0
@@ -220,6 +339,7 @@ case "$PART" in
     echo "copies started: $STARTED in $ROUNDS rounds of $COPIES"
     ;;
   users) users_part ;;
-  *) echo "usage: single_instance.sh [load|users]"; exit 2 ;;
+  stopped) stopped_part ;;
+  *) echo "usage: single_instance.sh [load|users|stopped]"; exit 2 ;;
 esac
 finish

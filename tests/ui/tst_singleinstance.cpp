@@ -1,5 +1,6 @@
 // One copy at a time, with real copies of the game: the second one raises the first and ends; a
-// lock that no copy holds, or a folder where none can be made, never keeps the game from starting.
+// lock that no copy holds, or a folder where none can be made, never keeps the game from starting;
+// a first copy that does not answer keeps every later one out.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,13 +14,11 @@
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QWidget>
 
 #include "app/singleinstance.h"
@@ -88,7 +87,7 @@ public:
     // True once a running first copy with its lock in dir answers a raise request.
     static bool answersIn(const QString& dir, int timeoutMs = kStartTimeoutMs) {
         const QString socket = QDir(dir).filePath(QStringLiteral("kerbona.socket"));
-        return QTest::qWaitFor([&] { return kerbona::app::askToRaise(socket, {}, 200, 2000); },
+        return QTest::qWaitFor([&] { return kerbona::app::askToRaise(socket, {}, 2000); },
                                timeoutMs);
     }
     bool firstCopyAnswers(int timeoutMs = kStartTimeoutMs) const {
@@ -141,7 +140,10 @@ private slots:
     void copiesStartedAtOnceLeaveExactlyOne();
     void aLockThatNoCopyHoldsNeverStopsTheGame_data();
     void aLockThatNoCopyHoldsNeverStopsTheGame();
-    void aCopyThatHoldsTheLockButNeverAnswersDoesNotKeepTheNextOut();
+    void aCopyThatHoldsTheLockButNeverAnswersKeepsTheNextOut();
+    void theLockFileStaysAndHoldsNothing();
+    void theFirstCopyNamesASocketPathItCannotUse_data();
+    void theFirstCopyNamesASocketPathItCannotUse();
     void theFirstCopyClearsTheSocketFoldersOfKilledCopies();
     void raisingLeavesAMinimisedWindowMinimised();
     void theFirstCopyRemovesLeftoversOfAnInterruptedRewrite();
@@ -243,11 +245,9 @@ void SingleInstanceTest::aLockThatNoCopyHoldsNeverStopsTheGame_data() {
     QTest::newRow("an empty lock file (a kill while it was made)") << "empty" << runtime;
     QTest::newRow("a garbled lock file") << "garbled" << runtime;
     QTest::newRow("the lock of a copy that is gone") << "dead" << runtime;
-    QTest::newRow("the lock of a copy that is gone, and Qt's removal guard left by a kill")
-        << "dead and guard" << runtime;
     QTest::newRow("the lock of a copy on another host") << "elsewhere" << runtime;
     QTest::newRow("a lock naming a live process that holds nothing") << "live" << runtime;
-    QTest::newRow("an empty folder in the lock file's place") << "empty folder" << runtime;
+    QTest::newRow("an empty folder in the lock file's place") << "empty folder" << cache;
     QTest::newRow("a folder with a file in the lock file's place") << "full folder" << cache;
     QTest::newRow("a named pipe in the lock file's place") << "pipe" << cache;
     QTest::newRow("a file in the lock folder's place") << "file" << cache;
@@ -274,9 +274,6 @@ void SingleInstanceTest::aLockThatNoCopyHoldsNeverStopsTheGame() {
         QVERIFY(writeFile(lock, "\x7f\x01 not a lock\n"));
     } else if (state == "dead") {
         QVERIFY(writeFile(lock, QByteArray::number(deadPid()) + "\nkerbona\n" + host + "\n"));
-    } else if (state == "dead and guard") {
-        QVERIFY(writeFile(lock, QByteArray::number(deadPid()) + "\nkerbona\n" + host + "\n"));
-        QVERIFY(writeFile(lock + QStringLiteral(".rmlock"), {}));
     } else if (state == "elsewhere") {
         QVERIFY(writeFile(lock, QByteArray::number(deadPid()) + "\nkerbona\nanother-host\n"));
     } else if (state == "live") {
@@ -325,9 +322,9 @@ void SingleInstanceTest::aLockThatNoCopyHoldsNeverStopsTheGame() {
         QCOMPARE(game->state(), QProcess::Running);
         QVERIFY(!QString::fromUtf8(game->readAllStandardError()).contains(kAlone));
     }
-    if (state == "dead and guard")
-        QVERIFY(!QFileInfo::exists(lock + QStringLiteral(".rmlock")));
     // What the game found in its way and could not use stays as it was.
+    if (state == "empty folder")
+        QVERIFY(QFileInfo(lock).isDir());
     if (state == "full folder")
         QCOMPARE(readFile(QDir(lock).filePath(QStringLiteral("note"))), QStringLiteral("mine"));
     if (state == "pipe")
@@ -338,25 +335,91 @@ void SingleInstanceTest::aLockThatNoCopyHoldsNeverStopsTheGame() {
     QFile::setPermissions(dir, kOwnerOnly);  // so the fixture can remove it
 }
 
-void SingleInstanceTest::aCopyThatHoldsTheLockButNeverAnswersDoesNotKeepTheNextOut() {
+void SingleInstanceTest::aCopyThatHoldsTheLockButNeverAnswersKeepsTheNextOut() {
     Copies copies;
     // This test holds the lock and listens, but serves no events, so it never answers.
     SingleInstance silent(QStringList{copies.runtime()});
     QCOMPARE(silent.acquire(), Role::First);
     QProcess* next = copies.start();
-    const QString list = QDir(copies.workDir()).filePath(QStringLiteral("HISCORE.DAT"));
+    const QByteArray said = "kerbona: the running copy (lock " +
+                            QFile::encodeName(silent.lockPath()) + ") does not answer\n";
+    QByteArray output;
     QElapsedTimer waited;
     waited.start();
-    while (QFileInfo(list).size() != 280 && waited.elapsed() < 3 * kStartTimeoutMs)
-        QThread::msleep(50);
-    QVERIFY2(QFileInfo(list).size() == 280, "the next copy starts after all");
-
-    QTest::qWait(200);  // let the process's state and output come in
+    while (!output.contains(said) && waited.elapsed() < kStartTimeoutMs) {
+        next->waitForReadyRead(100);
+        output += next->readAllStandardError();
+    }
+    QVERIFY2(output.contains(said), output.constData());
+    // Its message box is open now (the fault tests look at it under X): it never went on to
+    // the windows and the files.
+    QVERIFY(!QTest::qWaitFor([&] { return !QDir(copies.workDir()).isEmpty(); }, 1000));
     QCOMPARE(next->state(), QProcess::Running);
-    const QString said = QString::fromUtf8(next->readAllStandardError());
-    QVERIFY2(said.contains(QStringLiteral("kerbona: the running copy (lock ") + silent.lockPath() +
-                           QStringLiteral(") does not answer; this one starts as well\n")),
+}
+
+void SingleInstanceTest::theLockFileStaysAndHoldsNothing() {
+    Copies copies;
+    const QString lock = QDir(copies.instanceDir()).filePath(QStringLiteral("kerbona.lock"));
+    QList<qulonglong> inodes;
+    for (int run = 0; run < 3; ++run) {
+        QProcess* game = copies.start();
+        QVERIFY(copies.firstCopyAnswers());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(lock).constData(), &st), 0);
+        inodes << st.st_ino;
+        QCOMPARE(st.st_size, 0);
+        QCOMPARE(st.st_mode & 07777, 0600u);
+        if (run == 0)
+            game->terminate();
+        else
+            game->kill();
+        QVERIFY(game->waitForFinished(kStartTimeoutMs));
+    }
+    QCOMPARE(inodes, QList<qulonglong>(3, inodes.first()));
+}
+
+void SingleInstanceTest::theFirstCopyNamesASocketPathItCannotUse_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a folder") << "folder"
+                              << " is a folder";
+    QTest::newRow("a folder with a file in it") << "full folder"
+                                                << " is a folder";
+    QTest::newRow("a file") << "file"
+                            << " is not a socket";
+}
+
+void SingleInstanceTest::theFirstCopyNamesASocketPathItCannotUse() {
+    QFETCH(QString, state);
+    QFETCH(QString, cause);
+    Copies copies;
+    const QDir dir(copies.instanceDir());
+    QVERIFY(QDir().mkdir(dir.path()));
+    QVERIFY(QFile::setPermissions(dir.path(), kOwnerOnly));
+    const QString socket = dir.filePath(QStringLiteral("kerbona.socket"));
+    if (state == "file") {
+        QVERIFY(writeFile(socket, "mine"));
+    } else {
+        QVERIFY(QDir().mkdir(socket));
+        if (state == "full folder")
+            QVERIFY(writeFile(QDir(socket).filePath(QStringLiteral("note")), "mine"));
+    }
+
+    QProcess* game = copies.start();
+    QVERIFY2(copies.reachedTheWindows(), "the game runs, only later copies cannot raise it");
+    QCOMPARE(game->state(), QProcess::Running);
+    const QString said = QString::fromUtf8(game->readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("kerbona: later copies cannot reach this one: ") +
+                           socket + cause + QStringLiteral("\n")),
              qPrintable(said));
+    QVERIFY(!said.contains(kAlone));
+    // What is there stays.
+    if (state == "file")
+        QCOMPARE(readFile(socket), QStringLiteral("mine"));
+    else
+        QVERIFY(QFileInfo(socket).isDir());
+    if (state == "full folder")
+        QCOMPARE(readFile(QDir(socket).filePath(QStringLiteral("note"))), QStringLiteral("mine"));
 }
 
 void SingleInstanceTest::theFirstCopyClearsTheSocketFoldersOfKilledCopies() {
