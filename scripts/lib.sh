@@ -3,7 +3,7 @@
 # shellcheck shell=bash
 
 # What the game says when started with no display; the README says the same.
-KB_NO_DISPLAY="kerbona: the game needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set. Run it inside a virtual X server: xvfb-run -a kerbona (from the source folder: scripts/run.sh --headless)"
+KB_NO_DISPLAY="kerbona: the game needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set. Run it inside a virtual X server: as root, apt-get install xvfb xauth, then xvfb-run -a kerbona (from the source folder, scripts/run.sh --headless does both)"
 
 # The same test the game makes before it opens a window.
 kb_has_display() {
