@@ -67,8 +67,8 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-# The command that installs what is missing, for root to run.
-apt_line="apt-get install -y --no-install-recommends ${missing[*]}"
+# The command that installs what is missing, for root to run (a fresh root has no package lists).
+apt_line="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 
 # Says what is missing and how to get it, for a user who cannot install it.
 cannot_install() {
