@@ -140,9 +140,14 @@ play() { # case root user home
   kill -INT -- "-$pid" 2> /dev/null || true
   start=$SECONDS
   while kill -0 "$pid" 2> /dev/null && [ $((SECONDS - start)) -lt 30 ]; do sleep 0.2; done
-  kill -0 "$pid" 2> /dev/null && status=timeout
-  end_processes_in "$2"
-  wait "$pid" 2> /dev/null || [ "$status" = timeout ] || status=$?
+  if kill -0 "$pid" 2> /dev/null; then
+    end_processes_in "$2"
+    wait "$pid" 2> /dev/null || true
+    status="none in 30 s"
+  else
+    wait "$pid" 2> /dev/null || status=$?
+    end_processes_in "$2"
+  fi
   left="$(ls -d "$2"/tmp/xvfb-run.* 2> /dev/null || true)"
   if [ "$status" = 130 ] && [ -z "$left" ] && ! grep -qE 'X11 connection broke|xvfb-run: ' "$out/play.log"; then
     say "$1: run.sh --headless: Ctrl+C ended it with status 130, nothing left"
