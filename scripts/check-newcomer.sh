@@ -216,6 +216,9 @@ check_newcomer() { # case user
   report="$out/report"
   root="$out/root"
   fresh_root "$root" git,ca-certificates,sudo
+  # Terminals for the password prompt: /dev is bound alone, without the pseudo-terminals' mount.
+  mount --bind /dev/pts "$root/dev/pts"
+  kb_at_exit "umount -l '$root/dev/pts'"
   if [ "$user" = newcomer ]; then
     if [ "$1" = nosudo ]; then
       chroot "$root" useradd -m -s /bin/bash newcomer
