@@ -105,7 +105,7 @@ kb_run_headless() {
   set -m # a process group of its own, where the job's Ctrl+C is not ignored as it is under set +m
   setsid -w env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-    'echo "$$ $(tr -d " " < "/tmp/.X${DISPLAY#:}-lock")" > "$0" && exec "$@"' "$ids" "$@" &
+    'echo "$$ $(tr -d " " 2> /dev/null < "/tmp/.X${DISPLAY#:}-lock")" > "$0"; exec "$@"' "$ids" "$@" &
   job=$!
   set +m
   [ -n "$signal" ] || wait "$job" || status=$?
