@@ -16,7 +16,8 @@ for tool in xvfb-run Xvfb xauth setsid; do
 done
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# Whatever a failing round left running goes too.
+trap 'for p in $(started); do kill -KILL "$p"; done 2> /dev/null; rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"
 mkdir "$work/tmp" "$work/play"
 # What run.sh does once the game is built, with its temporary files in a folder of this test.
@@ -74,10 +75,16 @@ round() { # when: start (once the X server is starting) or playing (once the gam
     display="$(env_of "$game" DISPLAY)"
   fi
   kill -INT -- "-$pid"
+  start=$SECONDS
+  while kill -0 "$pid" 2> /dev/null && deadline "$start"; do sleep 0.05; done
+  if kill -0 "$pid" 2> /dev/null; then
+    fail "$1: still running a minute after Ctrl+C"
+    kill -KILL -- "-$pid"
+  fi
   wait "$pid" || status=$?
 
   [ "$status" = 130 ] || fail "$1: status $status, not 130"
-  # Anything said but run.sh's own lines is a fault: a broken connection, xvfb-run's errors.
+  # Anything said is a fault: a broken connection, xvfb-run's errors, a shell's "Terminated".
   if [ -s "$work/out" ]; then
     fail "$1: it said:"
     sed 's/^/    /' "$work/out"
