@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("QT_QPA_PLATFORM")) {
         std::fputs(
             "kerbona: the game needs a graphical display, and neither DISPLAY nor "
-            "WAYLAND_DISPLAY is set. Run it inside a virtual X server: xvfb-run -a kerbona "
-            "(from the source folder: scripts/run.sh --headless)\n",
+            "WAYLAND_DISPLAY is set. Run it inside a virtual X server: as root, apt-get install "
+            "xvfb xauth, then xvfb-run -a kerbona (from the source folder, scripts/run.sh "
+            "--headless does both)\n",
             stderr);
         return 2;
     }

@@ -7,22 +7,31 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "data/fileops.h"
 
+// A directory removed with everything in it when the program ends (libFuzzer ends by exit()).
+struct FuzzDir {
+    std::filesystem::path path;
+    ~FuzzDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 // The fuzzers look for faults in the parsing, not in the disk: syncs are skipped for speed.
 inline const std::filesystem::path& fuzzDir() {
-    static const std::filesystem::path dir = [] {
+    static const FuzzDir dir = [] {
         kerbona::data::fileOps().fdatasync = [](int) { return 0; };
         kerbona::data::fileOps().fsync = [](int) { return 0; };
         std::string tmpl =
             (std::filesystem::temp_directory_path() / "kerbona-fuzz-XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr)
             std::abort();
-        std::atexit([] { std::filesystem::remove_all(fuzzDir()); });
-        return std::filesystem::path(tmpl);
+        return FuzzDir{std::filesystem::path(tmpl)};
     }();
-    return dir;
+    return dir.path;
 }
 
 inline void writeInput(const std::filesystem::path& file, const std::uint8_t* data,

@@ -68,13 +68,16 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# The command that installs what is missing, for root to run (a fresh root has no package lists).
+apt_line="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+
 # Says what is missing and how to get it, for a user who cannot install it.
 cannot_install() {
   {
     echo "install-deps: $1, and these Debian 12 packages are missing:"
     echo "  ${missing[*]}"
     echo "install-deps: ask someone with root to install them, then run this command again:"
-    echo "  apt-get install --no-install-recommends ${missing[*]}"
+    echo "  $apt_line"
   } >&2
   exit 1
 }
@@ -82,8 +85,22 @@ cannot_install() {
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo > /dev/null || cannot_install "installing packages needs root, sudo is not installed"
-  echo "install-deps: installing ${missing[*]} with sudo"
-  sudo true || cannot_install "installing packages needs root, and sudo refused"
+  # sudo without a password first (a rule that needs none, or one given a moment ago); a password
+  # is asked for only on a terminal, and only after saying what it is for.
+  if sudo -n true 2> /dev/null; then
+    echo "install-deps: installing ${missing[*]} with sudo"
+  elif (: < /dev/tty) 2> /dev/null; then
+    {
+      echo "install-deps: these Debian 12 packages are missing:"
+      echo "  ${missing[*]}"
+      echo "install-deps: installing them with sudo, which asks for your password; without sudo"
+      echo "rights, press Ctrl+C and ask someone with root to run:"
+      echo "  $apt_line"
+    } >&2
+    sudo true || cannot_install "installing packages needs root, and sudo refused"
+  else
+    cannot_install "installing packages needs root, and sudo needs a password, with no terminal to ask for it"
+  fi
   sudo=(sudo)
 fi
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q

@@ -3,7 +3,7 @@
 # shellcheck shell=bash
 
 # What the game says when started with no display; the README says the same.
-KB_NO_DISPLAY="kerbona: the game needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set. Run it inside a virtual X server: xvfb-run -a kerbona (from the source folder: scripts/run.sh --headless)"
+KB_NO_DISPLAY="kerbona: the game needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set. Run it inside a virtual X server: as root, apt-get install xvfb xauth, then xvfb-run -a kerbona (from the source folder, scripts/run.sh --headless does both)"
 
 # The same test the game makes before it opens a window.
 kb_has_display() {
@@ -85,4 +85,46 @@ kb_debian_root() {
   done
   # sudo looks the host name up; a fresh root knows none.
   echo "127.0.1.1 $(uname -n)" >> "$root/etc/hosts"
+}
+
+# Runs the game ($1, with the rest as its arguments) inside a virtual X server until it ends, and
+# returns its status. Ctrl+C (or SIGTERM, SIGHUP) stops the game first, then the server, and
+# returns 130 (143, 129). xvfb-run and its server run in a session of their own, where a
+# terminal's Ctrl+C reaches neither: a server ended under the game makes it fail on its broken
+# connection, and an xvfb-run ended by the signal leaves its temporary folder. Call it in the
+# script itself, after kb_scratch.
+kb_run_headless() {
+  local ids="$KB_SCRATCH/headless.pids" job status=0 signal="" name game="" x_server="" i
+  : > "$ids"
+  for name in INT TERM HUP; do
+    # shellcheck disable=SC2064 # each trap keeps its own signal's name
+    trap "signal=$name" "$name"
+  done
+  # The wrapper writes its own process id (the game's, once it has become the game) and the
+  # server's (from the display's lock file, where the X server keeps it).
+  set -m # a process group of its own, where the job's Ctrl+C is not ignored as it is under set +m
+  setsid -w env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+    'echo "$$ $(tr -d " " 2> /dev/null < "/tmp/.X${DISPLAY#:}-lock")" > "$0"; exec "$@"' "$ids" "$@" &
+  job=$!
+  set +m
+  [ -n "$signal" ] || wait "$job" || status=$?
+  if [ -n "$signal" ]; then
+    # Interrupted: pass Ctrl+C on to the game (once it has started, if it has not yet), which
+    # ends it as the terminal's would, with nothing said; xvfb-run then ends the server and
+    # removes its folder.
+    while [ ! -s "$ids" ] && kill -0 "$job" 2> /dev/null; do sleep 0.05; done
+    read -r game x_server < "$ids" || true
+    [ -z "$game" ] || kill -INT "$game" 2> /dev/null || true
+    while kill -0 "$job" 2> /dev/null; do wait "$job" || true; done
+    status=$((128 + $(kill -l "$signal")))
+  fi
+  trap - INT TERM HUP
+  [ -n "$x_server" ] || read -r game x_server < "$ids" || true
+  # xvfb-run only signals its server: wait until the server has removed its lock and socket.
+  for ((i = 0; i < 100; i++)); do
+    [ -n "$x_server" ] && kill -0 "$x_server" 2> /dev/null || break
+    sleep 0.05
+  done
+  return "$status"
 }

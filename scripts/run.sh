@@ -2,17 +2,22 @@
 # The one command to play: installs what building and running need, builds the release and starts
 # the game in play/, the folder where it keeps its two files (git ignores it).
 # Usage: scripts/run.sh [--headless]   (root, or a user with sudo; --headless runs the game inside
-#   a virtual X server, installed first, for a machine with no display)
+#   a virtual X server, installed first, for a machine with no display; Ctrl+C ends it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
+usage() { sed -n "${1:-4},5s/^# \\{0,1\\}//p" "$0"; } # from line $1: with what it does
 headless=0
 case "${1:-}" in
 "") ;;
 --headless) headless=1 ;;
+-h | --help)
+  usage 2
+  exit 0
+  ;;
 *)
-  echo "usage: $0 [--headless]" >&2
+  usage >&2
   exit 2
   ;;
 esac
@@ -33,6 +38,9 @@ cd play
 echo "run.sh: the game keeps its files in $PWD"
 if [ $headless = 1 ]; then
   echo "run.sh: the game runs inside a virtual X server, where nothing shows; Ctrl+C ends it"
-  exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" "$game"
+  kb_scratch
+  status=0
+  kb_run_headless "$game" || status=$?
+  exit $status
 fi
 exec "$game"

@@ -6,6 +6,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
+usage() { sed -n "${1:-3},5s/^# \\{0,1\\}//p" "$0"; } # from line $1: with what it does
+case "${1:-}" in
+-h | --help)
+  usage 2
+  exit 0
+  ;;
+-*)
+  usage >&2
+  exit 2
+  ;;
+esac
 preset="${1:-ci}"
 
 scripts/install-deps.sh test

@@ -8,6 +8,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -50,6 +51,9 @@ private slots:
                 QSKIP("this file system takes only UTF-8 names");
             QFAIL(std::strerror(errno));
         }
+        // QTemporaryDir removes only what QString can name, which a folder of non-UTF-8 bytes is
+        // not: the folder goes first, by its bytes, after the way back out of it.
+        const auto removeFolder = qScopeGuard([&] { ::rmdir(dir.constData()); });
         const QString previous = QDir::currentPath();
         QVERIFY(::chdir(dir.constData()) == 0);
         const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
@@ -71,6 +75,12 @@ private slots:
         QVERIFY(!url.hasQuery() && !url.hasFragment());
         QCOMPARE(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()),
                  dir + "/KERBONA.HTM");
+
+        // Nothing of the test stays behind.
+        QVERIFY(QDir::setCurrent(previous));
+        QVERIFY2(::rmdir(dir.constData()) == 0, std::strerror(errno));
+        QVERIFY(scratch.remove());
+        QVERIFY(!QFileInfo::exists(scratch.path()));
     }
 };
 

@@ -165,8 +165,8 @@ void SingleInstanceTest::withoutADisplayTheGameSaysHowToRunIt() {
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
              QStringLiteral("kerbona: the game needs a graphical display, and neither DISPLAY "
                             "nor WAYLAND_DISPLAY is set. Run it inside a virtual X server: "
-                            "xvfb-run -a kerbona (from the source folder: scripts/run.sh "
-                            "--headless)\n"));
+                            "as root, apt-get install xvfb xauth, then xvfb-run -a kerbona "
+                            "(from the source folder, scripts/run.sh --headless does both)\n"));
     QVERIFY(QDir(copies.workDir()).isEmpty());
 }
 

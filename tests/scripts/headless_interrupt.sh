@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Ctrl+C on the game run headless, as scripts/run.sh --headless runs it: SIGINT to the whole
+# process group, as a terminal sends it, right after the start and once the game is playing. The
+# game must go before its X server (no broken connection), the command ends with status 130, and
+# nothing is left: no process, no temporary folder, no X lock.
+# Usage: headless_interrupt.sh kerbona rounds. Exits 77 (skipped) where xvfb-run is missing.
+set -euo pipefail
+exe="$(realpath "$1")"
+rounds="${2:-5}"
+repo="$(realpath "$(dirname "$0")/../..")"
+for tool in xvfb-run Xvfb xauth setsid; do
+  command -v "$tool" > /dev/null || {
+    echo "SKIPPED: $tool is not installed"
+    exit 77
+  }
+done
+
+work="$(mktemp -d)"
+# Whatever a failing round left running goes too.
+trap 'for p in $(started); do kill -KILL "$p"; done 2> /dev/null; rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime"
+mkdir "$work/tmp" "$work/play"
+# What run.sh does once the game is built, with its temporary files in a folder of this test.
+cat > "$work/play.sh" << PLAY
+source "$repo/scripts/lib.sh"
+kb_scratch
+cd "$work/play"
+kb_run_headless "$exe"
+PLAY
+
+# The processes the command started, known by a variable they all inherit.
+started() {
+  local p
+  for p in /proc/[0-9]*; do
+    grep -sqzxF "KB_HEADLESS_TEST=$work" "$p/environ" && echo "${p#/proc/}"
+  done
+  return 0
+}
+# The value of variable $2 in the environment of process $1.
+env_of() { tr '\0' '\n' 2> /dev/null < "/proc/$1/environ" | sed -n "s/^$2=//p"; }
+deadline() { [ $((SECONDS - $1)) -lt 60 ]; }
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# One round: start, wait for what $1 says, press Ctrl+C, check.
+round() { # when: start (once the X server is starting) or playing (once the game has written its list)
+  local start=$SECONDS pid status=0 game="" display="" x_server="" p lock
+  rm -f "$work/play/HISCORE.DAT"
+  find "$work/tmp" -mindepth 1 -delete # one round's leftovers count once
+  # set -m: a process group of its own, with Ctrl+C not ignored, as a terminal's foreground job.
+  set -m
+  env KB_HEADLESS_TEST="$work" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
+    bash "$work/play.sh" > "$work/out" 2>&1 &
+  pid=$!
+  set +m
+  if [ "$1" = start ]; then
+    while [ "$(started | wc -l)" -lt 2 ] && kill -0 "$pid" 2> /dev/null && deadline "$start"; do
+      sleep 0.01
+    done
+  else
+    while [ "$(stat -c %s "$work/play/HISCORE.DAT" 2> /dev/null)" != 280 ] && kill -0 "$pid" 2> /dev/null &&
+      deadline "$start"; do
+      sleep 0.05
+    done
+    for p in $(started); do
+      [ "$(readlink "/proc/$p/exe")" = "$exe" ] && game=$p
+      [ "$(basename "$(readlink "/proc/$p/exe")")" = Xvfb ] && x_server=$p
+    done
+    [ -n "$game" ] || fail "$1: the game did not start: $(cat "$work/out")"
+    [ -n "$x_server" ] || fail "$1: no X server"
+    display="$(env_of "$game" DISPLAY)"
+  fi
+  kill -INT -- "-$pid"
+  start=$SECONDS
+  while kill -0 "$pid" 2> /dev/null && deadline "$start"; do sleep 0.05; done
+  if kill -0 "$pid" 2> /dev/null; then
+    fail "$1: still running a minute after Ctrl+C"
+    kill -KILL -- "-$pid"
+  fi
+  wait "$pid" || status=$?
+
+  [ "$status" = 130 ] || fail "$1: status $status, not 130"
+  # Anything said is a fault: a broken connection, xvfb-run's errors, a shell's "Terminated".
+  if [ -s "$work/out" ]; then
+    fail "$1: it said:"
+    sed 's/^/    /' "$work/out"
+  fi
+  [ -z "$(started)" ] || fail "$1: still running: $(started | tr '\n' ' ')"
+  [ -z "$(ls -A "$work/tmp")" ] || fail "$1: left in the temporary folder: $(ls -A "$work/tmp")"
+  if [ -n "$display" ]; then
+    lock="/tmp/.X${display#:}-lock"
+    [ "$(tr -d ' ' 2> /dev/null < "$lock")" != "$x_server" ] || fail "$1: $lock is left"
+  fi
+  echo "$1: status $status${display:+, display $display}"
+}
+
+for ((i = 0; i < rounds; i++)); do
+  round start
+  round playing
+done
+[ $failures -eq 0 ] || exit 1
+echo "Ctrl+C ended the game and its X server cleanly in $((2 * rounds)) rounds"
