@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/screenreader.h"
+
 namespace kerbona::ui {
 
 namespace {
@@ -46,6 +48,7 @@ bool isActivationKey(int key) {
 
 BoardPanel::BoardPanel(QWidget* parent) : QFrame(parent), frame_(new FocusFrame(this)) {
     installBoardAccessibility();
+    installScreenReaderEvents();
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -171,9 +174,21 @@ void BoardPanel::updateFrame() {
     }
 }
 
+void BoardPanel::holdAnnouncements(bool hold) {
+    held_ = hold;
+    if (!held_ && focusPending_) {
+        focusPending_ = false;
+        announceFocus();
+    }
+}
+
 void BoardPanel::announceFocus() {
     if (!hasFocus())
         return;
+    if (held_) {
+        focusPending_ = true;
+        return;
+    }
     if (QWidget* focused = square(row_, col_)) {
         QAccessibleEvent event(focused, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);

@@ -16,7 +16,8 @@ struct Texts {
     QString noMoves = QCoreApplication::translate("TGameOverForm", "Nincs több lépés.");
     QString score = QCoreApplication::translate("TGameOverForm", " Pontszám ");
     QString ok = QCoreApplication::translate("TGameOverForm", "OK");
-    QString scoreValue = QCoreApplication::translate("TGameOverForm", "Pontszám: %1");
+    // Three words at least: a screen reader reads a dialog's shorter labels as parts of controls.
+    QString scoreValue = QCoreApplication::translate("TGameOverForm", "Elért pontszám: %1");
     QString stampName = QCoreApplication::translate("TGameOverForm", "Pecsételő");
     QString stampDescription =
         QCoreApplication::translate("TGameOverForm", "Egy kéz gumibélyegzőt nyom a papírra");

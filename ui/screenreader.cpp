@@ -1,0 +1,95 @@
+// The AT-SPI events the game sends itself, next to Qt's bridge, on the bridge's own connection.
+#include "ui/screenreader.h"
+
+#include <QAccessible>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+#include "ui/boardpanel.h"
+
+namespace kerbona::ui {
+
+namespace {
+
+// The name Qt gives its connection to the accessibility bus, and the paths it serves there.
+const QString kBridgeConnection = QStringLiteral("a11y");
+const QString kObjectPath = QStringLiteral("/org/a11y/atspi/accessible/");
+const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+// An object:property-change event as libatspi reads it: the property, two unused numbers, the
+// new text, and the application's root.
+void sendPropertyChange(QAccessibleInterface* iface, const QString& property,
+                        const QString& text) {
+    if (!iface || !iface->isValid())
+        return;
+    QDBusConnection bus(kBridgeConnection);
+    if (!bus.isConnected())
+        return;
+    const QString path = kObjectPath + QString::number(QAccessible::uniqueId(iface));
+    QDBusArgument root;
+    root.beginStructure();
+    root << bus.baseService() << QDBusObjectPath(kRootPath);
+    root.endStructure();
+    QDBusMessage signal = QDBusMessage::createSignal(
+        path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+    signal << property << 0 << 0 << QVariant::fromValue(QDBusVariant(text))
+           << QVariant::fromValue(root);
+    bus.send(signal);
+}
+
+void onUpdate(QAccessibleEvent* event);
+
+// Qt's own handling of an event: its bridge, reached by Qt only while no handler is installed.
+void forward(QAccessibleEvent* event) {
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(onUpdate);
+}
+
+void onUpdate(QAccessibleEvent* event) {
+    QAccessibleInterface* iface = event->accessibleInterface();
+    switch (event->type()) {
+        case QAccessible::NameChanged:
+            sendPropertyChange(iface, QStringLiteral("accessible-name"),
+                               iface ? iface->text(QAccessible::Name) : QString());
+            return;
+        case QAccessible::DescriptionChanged:
+            sendPropertyChange(iface, QStringLiteral("accessible-description"),
+                               iface ? iface->text(QAccessible::Description) : QString());
+            return;
+        case QAccessible::Focus:
+            // The board is one keyboard stop, but what the player is on is its focused square.
+            if (auto* board = qobject_cast<BoardPanel*>(event->object())) {
+                board->announceFocus();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    forward(event);
+}
+
+}  // namespace
+
+void installScreenReaderEvents() {
+    static const bool installed = [] {
+        QAccessible::installUpdateHandler(onUpdate);
+        return true;
+    }();
+    (void)installed;
+}
+
+void announce(QObject* focused, const QString& text) {
+    if (!focused || text.isEmpty() || !QAccessible::isActive())
+        return;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focused);
+    sendPropertyChange(iface, QStringLiteral("accessible-description"), text);
+    sendPropertyChange(iface, QStringLiteral("accessible-description"),
+                       iface ? iface->text(QAccessible::Description) : QString());
+}
+
+}  // namespace kerbona::ui
