@@ -2,6 +2,7 @@
 #include "ui/screenreader.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -38,6 +39,36 @@ void sendPropertyChange(QAccessibleInterface* iface, const QString& property,
     signal << property << 0 << 0 << QVariant::fromValue(QDBusVariant(text))
            << QVariant::fromValue(root);
     bus.send(signal);
+}
+
+const char* const kDialogText = "kerbonaDialogText";
+
+class DialogTextAccessible : public QAccessibleWidget {
+public:
+    explicit DialogTextAccessible(QWidget* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return widget()->property("text").toString();
+        return QAccessibleWidget::text(t);
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override {
+        QList<QPair<QAccessibleInterface*, QAccessible::Relation>> kept;
+        for (const auto& relation : QAccessibleWidget::relations(match)) {
+            if (!(relation.second & QAccessible::Label))
+                kept.append(relation);
+        }
+        return kept;
+    }
+};
+
+QAccessibleInterface* dialogTextFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLabel") && object->property(kDialogText).toBool())
+        return new DialogTextAccessible(static_cast<QWidget*>(object));
+    return nullptr;
 }
 
 void onUpdate(QAccessibleEvent* event);
@@ -78,9 +109,21 @@ void onUpdate(QAccessibleEvent* event) {
 void installScreenReaderEvents() {
     static const bool installed = [] {
         QAccessible::installUpdateHandler(onUpdate);
+        QAccessible::installFactory(dialogTextFactory);
         return true;
     }();
     (void)installed;
+}
+
+void readWithDialogText(QWidget* label) {
+    installScreenReaderEvents();
+    label->setProperty(kDialogText, true);
+    // With a screen reader running, Qt made the label's interface as it created the label; the
+    // next one is made by the factory above.
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label)) {
+        if (!dynamic_cast<DialogTextAccessible*>(iface))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    }
 }
 
 void announce(QObject* focused, const QString& text) {

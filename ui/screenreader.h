@@ -12,6 +12,10 @@ namespace kerbona::ui {
 // changes itself, with the new text, and a focus report for the board goes to its focused square.
 void installScreenReaderEvents();
 
+// A label inside a titled group box counts as labelled by the group, and a screen reader then
+// leaves it out when it reads the dialog's text; a label marked here is read with that text.
+void readWithDialogText(QWidget* label);
+
 // Says a short piece of news through the focused object: its description carries the text for
 // one event and is empty again at once, so reading the object later finds nothing stale.
 void announce(QObject* focused, const QString& text);

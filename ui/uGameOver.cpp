@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include "ui/groupframe.h"
+#include "ui/screenreader.h"
 #include "ui/windowkit.h"
 
 namespace kerbona::ui {
@@ -51,6 +52,7 @@ void TGameOverForm::build() {
     Label3 = new QLabel(QStringLiteral("0"), GroupBox1);
     Label3->setGeometry(6, 14, 169, 29);
     for (QLabel* label : {Label2, Label3}) {
+        readWithDialogText(label);
         label->setFont(gameFont(32, true));
         label->setAlignment(Qt::AlignCenter);
     }
