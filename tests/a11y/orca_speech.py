@@ -308,6 +308,28 @@ def play(env, orca):
     keys("Return")
     heard(r"huszár, 1\. lépés", "the game after the best result, back on the board")
 
+    # Each menu opens with one Alt and letter and stays open: the next item is read on Down.
+    menus = [("alt+t", "Új játék", "Szünet / indítás"),
+             ("alt+e", "Általános beállítások...", "Legjobbak listájának törlése..."),
+             ("alt+s", "Témakörök...", "Névjegy...")]
+    for key, first, second in menus * 2:
+        keys(key)
+        heard("^" + re.escape(first), f"{key} opens its menu on its first item")
+        time.sleep(0.3)
+        keys("Down")
+        heard("^" + re.escape(second), f"the menu of {key} is still open for Down")
+        keys("Escape", "Escape")
+        heard(r"huszár, 1\. lépés push button", "the menu closed, the focus is on the knight")
+
+    # The settings pause the game while they are open; closed, the board is on view again and
+    # the focus is on the knight's square as it is then.
+    keys("F9")
+    heard(r"Beállítások dialog", "F9 opens the settings")
+    keys("Return")
+    m = heard(r"huszár, 1\. lépés push button", "the settings closed, the focus is on the knight")
+    check(m is not None and not any("rejtve" in p for p in orca.spoken()[-6:]),
+          "no hidden square is read as the settings close: " + repr(orca.spoken()[-6:]))
+
 
 if __name__ == "__main__":
     try:
