@@ -259,6 +259,10 @@ def main():
     orca.mark()
     xdo(env, "windowfocus", "--sync", wid[0])
     play(env, orca)
+    # Orca's echo of a key ends in a space ("escape "); two Escapes are two echoes.
+    said = [p for p in orca.spoken() if not p.endswith(" ")]
+    repeats = [p for p, q in zip(said, said[1:]) if p == q]
+    check(not repeats, f"no phrase is spoken twice in a row: {repeats}")
     print("Orca spoke, in order:")
     for phrase in orca.spoken():
         print("   ", phrase)
@@ -283,15 +287,17 @@ def play(env, orca):
     heard(r"^F7, huszár, 2\. lépés$", "a move: the new square and the move number")
     keys("space")
     heard(r"^Szabálytalan lépés$", "a refused move")
+    keys("p")
+    heard(r"^Pontszám: [1-9]\d*, idő: 00:0\d$", "P says the score and the time")
     keys("Up")
     heard(r"^F6, szabad push button", "the focus frame on F6")
     heard(r"^F6, eltűnt$", "the removal of the square under the focus frame", 20)
     keys("F3")
+    heard(r"^F3 ?$", "F3 reaches the screen reader as a key press (its key echo)")
     heard(r"^Szünet$", "F3 pauses")
     keys("F3")
+    heard(r"^F3 ?$", "F3 again reaches the screen reader")
     heard(r"^Folytatás, F6, eltűnt$", "F3 again resumes")
-    keys("p")
-    heard(r"^Pontszám: \d+, idő: 00:\d\d$", "P says the score and the time")
     keys("F2")
     heard(r"^Új játék, C3, huszár, 1\. lépés$", "F2, a new game with the knight on C3")
     keys("F10")
