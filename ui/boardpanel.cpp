@@ -68,6 +68,7 @@ void BoardPanel::setFocusCell(int row, int col) {
     col = std::clamp(col, 1, 10);
     if (row == row_ && col == col_)
         return;
+    clearNews();
     row_ = row;
     col_ = col;
     updateFrame();
@@ -172,6 +173,12 @@ void BoardPanel::updateFrame() {
     } else {
         frame_->hide();
     }
+}
+
+void BoardPanel::clearNews() {
+    QWidget* focused = square(row_, col_);
+    if (focused && !focused->accessibleDescription().isEmpty())
+        focused->setAccessibleDescription(QString());
 }
 
 void BoardPanel::holdAnnouncements(bool hold) {

@@ -33,6 +33,8 @@ public:
     // the news is held (the window is still describing a change), it is told once on release.
     void announceFocus();
     void holdAnnouncements(bool hold);
+    // The news a square's description held on the focus's arrival is old once anything happens.
+    void clearNews();
 
 signals:
     void squareActivated(int row, int col);  // Space or Enter on the focused place

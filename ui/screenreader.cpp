@@ -22,8 +22,7 @@ const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
 // An object:property-change event as libatspi reads it: the property, two unused numbers, the
 // new text, and the application's root.
-void sendPropertyChange(QAccessibleInterface* iface, const QString& property,
-                        const QString& text) {
+void sendPropertyChange(QAccessibleInterface* iface, const QString& property, const QString& text) {
     if (!iface || !iface->isValid())
         return;
     QDBusConnection bus(kBridgeConnection);

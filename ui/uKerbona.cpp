@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include <QAccessible>
 #include <QApplication>
@@ -78,6 +78,7 @@ struct Texts {
     QString paused = QCoreApplication::translate("TForm1", "Szünet");
     QString resumed = QCoreApplication::translate("TForm1", "Folytatás, %1");
     QString newGameNews = QCoreApplication::translate("TForm1", "Új játék, %1");
+    QString newGameAlone = QCoreApplication::translate("TForm1", "Új játék");
     QString scoreAndTime = QCoreApplication::translate("TForm1", "Pontszám: %1, idő: %2");
     QString bestResults = QCoreApplication::translate("TForm1", "Legjobb eredmények");
 };
@@ -423,7 +424,8 @@ void TForm1::buildMenus() {
     // way does not get that press.
     Panel1->installEventFilter(this);
     for (QMenu* menu : {Jtk1, Belltsok2, Sg1})
-        connect(menu, &QMenu::aboutToShow, this, [this] { lateAlt_ = altOffered_ > altDelivered_; });
+        connect(menu, &QMenu::aboutToShow, this,
+                [this] { lateAlt_ = altOffered_ > altDelivered_; });
 }
 
 void TForm1::FormCreate() {
@@ -461,7 +463,7 @@ void TForm1::onTick(void (core::Game::*handler)()) {
     // no game for a tick to act on.
     if (!game_.isSetUp())
         return;
-    act([this, handler] { (game_.*handler)(); });
+    act([this, handler] { (game_.*handler)(); }, News::None, false);
 }
 
 // The commands.
@@ -526,9 +528,14 @@ void TForm1::knightArrived(int row, int col) {
     }
 }
 
-void TForm1::act(const std::function<void()>& command, News news) {
-    if (acting_++ == 0)
+void TForm1::act(const std::function<void()>& command, News news, bool byPlayer) {
+    if (acting_++ == 0) {
         Panel1->holdAnnouncements(true);
+        // The news of the focused square lasts until the player's next command; a tick of the
+        // clock or the check, coming a moment after it, would clear it before it is read.
+        if (byPlayer)
+            Panel1->clearNews();
+    }
     if (news != News::None)
         news_ = news;
     guarded(this, command);
@@ -537,21 +544,40 @@ void TForm1::act(const std::function<void()>& command, News news) {
 }
 
 void TForm1::tellBoardChanges() {
-    for (int i = 1; i <= 10; ++i) {
-        for (int j = 1; j <= 10; ++j) {
-            if (std::exchange(stale_[i - 1][j - 1], false))
-                describeSquare(i, j);
+    const News news = std::exchange(news_, News::None);
+    const bool knightMoved = std::exchange(knightMoved_, false);
+    auto describeStale = [this] {
+        for (int i = 1; i <= 10; ++i) {
+            for (int j = 1; j <= 10; ++j) {
+                if (std::exchange(stale_[i - 1][j - 1], false))
+                    describeSquare(i, j);
+            }
         }
+    };
+    QWidget* arrival = knightMoved ? Panel1->square(knightRow_, knightCol_) : nullptr;
+    if (arrival && Panel1->hasFocus() &&
+        (knightRow_ != Panel1->focusRow() || knightCol_ != Panel1->focusCol())) {
+        // The focus moves with the knight. The square it arrives on is described first and holds
+        // the news in its description, so the screen reader says both as one phrase on arrival;
+        // the square it leaves is renamed after that, when it is no longer the one read.
+        if (std::exchange(stale_[knightRow_ - 1][knightCol_ - 1], false))
+            describeSquare(knightRow_, knightCol_);
+        if (news != News::None)
+            arrival->setAccessibleDescription(newsText(news, true));
+        Panel1->setFocusCell(knightRow_, knightCol_);
+        Panel1->holdAnnouncements(false);
+        describeStale();
+        return;
     }
-    if (std::exchange(knightMoved_, false))
+    describeStale();
+    if (knightMoved)
         Panel1->setFocusCell(knightRow_, knightCol_);
     Panel1->holdAnnouncements(false);
-    const News news = std::exchange(news_, News::None);
     if (news != News::None && Panel1->hasFocus())
-        announce(Panel1->square(Panel1->focusRow(), Panel1->focusCol()), newsText(news));
+        announce(Panel1->square(Panel1->focusRow(), Panel1->focusCol()), newsText(news, false));
 }
 
-QString TForm1::newsText(News news) const {
+QString TForm1::newsText(News news, bool onArrival) const {
     const Texts& t = texts();
     const QWidget* focused = Panel1->square(Panel1->focusRow(), Panel1->focusCol());
     const QString here = focused ? focused->accessibleName() : QString();
@@ -563,7 +589,8 @@ QString TForm1::newsText(News news) const {
         case News::Resumed:
             return t.resumed.arg(here);
         case News::NewGame:
-            return t.newGameNews.arg(here);
+            // Arriving on the knight's square, the screen reader says the square itself.
+            return onArrival ? t.newGameAlone : t.newGameNews.arg(here);
         case News::ScoreAndTime:
             return t.scoreAndTime.arg(lblpont->text(), Label2->text());
         case News::None:
@@ -602,8 +629,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::keyPressEvent(QKeyEvent* event) {
     // The menu's keys: their shortcuts are left to this handler (see buildMenus).
     const QKeySequence pressed(event->keyCombination());
-    for (QAction* action :
-         {jjtk1, Sznetindts1, Jtkvge1, Belltsok1, ltalnosbelltsok1, Tmakrk1}) {
+    for (QAction* action : {jjtk1, Sznetindts1, Jtkvge1, Belltsok1, ltalnosbelltsok1, Tmakrk1}) {
         if (action->shortcut() == pressed) {
             event->accept();
             if (action->isEnabled() && (!event->isAutoRepeat() || action->autoRepeat()))
@@ -717,7 +743,8 @@ void TForm1::ShowHitList() {
     for (int c = 0; c < 5; ++c)
         setHeader(HitListGrid, Qt::Horizontal, c, QString::fromStdString(rows[0][c]));
     for (int r = 0; r < 11; ++r)
-        setHeader(HitListGrid, Qt::Vertical, r, r == 0 ? QString() : QString::fromStdString(rows[r][0]));
+        setHeader(HitListGrid, Qt::Vertical, r,
+                  r == 0 ? QString() : QString::fromStdString(rows[r][0]));
     // A failed write is reported here, so that the caller (setting up a new game) goes on.
     guarded(this, [] { data::WriteHitList(data::kHitListFileName, data::HitList); });
 }

@@ -147,9 +147,9 @@ private:
     // Runs a command or tick on the game. The squares are described once it has finished, so a
     // screen reader hears each square's end state and not the steps on the way; then the focus
     // follows the knight, then the news is told.
-    void act(const std::function<void()>& command, News news = News::None);
+    void act(const std::function<void()>& command, News news = News::None, bool byPlayer = true);
     void tellBoardChanges();
-    QString newsText(News news) const;
+    QString newsText(News news, bool onArrival) const;
 
     data::SettingsInForce& inForce_;
     core::Game game_;

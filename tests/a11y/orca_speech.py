@@ -299,7 +299,8 @@ def play(env, orca):
     heard(r"^F3 ?$", "F3 again reaches the screen reader")
     heard(r"^Folytatás, F6, eltűnt$", "F3 again resumes")
     keys("F2")
-    heard(r"^Új játék, C3, huszár, 1\. lépés$", "F2, a new game with the knight on C3")
+    heard(r"^C3, huszár, 1\. lépés push button\.$", "F2, a new game: the knight's square")
+    heard(r"^Új játék\.?$", "and, said with it, that it is a new game")
     keys("F10")
     heard(r"Vége a játéknak.*Elért pontszám: 0", "the end with no place, with its score")
     keys("Return")
@@ -324,8 +325,14 @@ def play(env, orca):
         time.sleep(0.3)
         keys("Down")
         heard("^" + re.escape(second), f"the menu of {key} is still open for Down")
-        keys("Escape", "Escape")
-        heard(r"huszár, 1\. lépés push button", "the menu closed, the focus is on the knight")
+        # Escape closes the menu onto its title in the menu bar, and Escape again leaves that.
+        keys("Escape")
+        knight = r"huszár, 1\. lépés push button"
+        m = orca.wait(r"^(Játék|Beállítások|Súgó)\.$|" + knight, 10)
+        if m and "huszár" not in m.group(0):
+            keys("Escape")
+            m = orca.wait(knight, 10)
+        check(m is not None, "the menu closed, the focus is on the knight: " + repr(orca.since()[-4:]))
 
     # The settings pause the game while they are open; closed, the board is on view again and
     # the focus is on the knight's square as it is then.
