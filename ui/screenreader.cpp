@@ -125,13 +125,12 @@ void readWithDialogText(QWidget* label) {
     }
 }
 
-void announce(QObject* focused, const QString& text) {
-    if (!focused || text.isEmpty() || !QAccessible::isActive())
+void announce(QWidget* focused, const QString& text) {
+    if (!focused || text.isEmpty())
         return;
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focused);
-    sendPropertyChange(iface, QStringLiteral("accessible-description"), text);
-    sendPropertyChange(iface, QStringLiteral("accessible-description"),
-                       iface ? iface->text(QAccessible::Description) : QString());
+    const QString before = focused->accessibleDescription();
+    focused->setAccessibleDescription(text);
+    focused->setAccessibleDescription(before);
 }
 
 }  // namespace kerbona::ui

@@ -2,8 +2,8 @@
 // the form it understands, and the game's news spoken on the focused object.
 #pragma once
 
-#include <QObject>
 #include <QString>
+#include <QWidget>
 
 namespace kerbona::ui {
 
@@ -17,7 +17,7 @@ void installScreenReaderEvents();
 void readWithDialogText(QWidget* label);
 
 // Says a short piece of news through the focused object: its description carries the text for
-// one event and is empty again at once, so reading the object later finds nothing stale.
-void announce(QObject* focused, const QString& text);
+// one event and is back as it was at once, so reading the object later finds nothing stale.
+void announce(QWidget* focused, const QString& text);
 
 }  // namespace kerbona::ui
