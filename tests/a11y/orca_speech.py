@@ -36,7 +36,7 @@ for tool in ("orca", "speech-dispatcher"):
         skip(f"no {tool} on this machine (Debian packages orca, speech-dispatcher)")
 if not os.path.exists(ESPEAK_MODULE):
     skip("no espeak-ng voice for speech-dispatcher (Debian package speech-dispatcher-espeak-ng)")
-for tool in ("Xvfb", "dbus-daemon", "xdotool", "xprop", "pulseaudio", "openbox"):
+for tool in ("Xvfb", "dbus-daemon", "xdotool", "xprop", "pulseaudio", "parec", "openbox"):
     if not shutil.which(tool):
         skip(f"no {tool} on this machine")
 if not os.path.exists(LAUNCHER):
@@ -127,6 +127,10 @@ def environment():
           env=env, stdout=pulse_log, stderr=subprocess.STDOUT)
     wait_for(lambda: os.path.exists(pulse_socket), 20, "no sound server could start")
     env["PULSE_SERVER"] = "unix:" + pulse_socket
+    # What reaches the sink, kept to show that the voice really spoke.
+    start(["parec", "--device=speech.monitor", "--raw", "--format=s16le", "--rate=16000",
+           "--channels=1", "--latency-msec=50", os.path.join(scratch, "voice.raw")], env=env,
+          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     # speech-dispatcher with espeak-ng in Hungarian, on a socket of its own.
     conf = os.path.join(scratch, "speechd")
@@ -263,6 +267,14 @@ def main():
     said = [p for p in orca.spoken() if not p.endswith(" ")]
     repeats = [p for p, q in zip(said, said[1:]) if p == q]
     check(not repeats, f"no phrase is spoken twice in a row: {repeats}")
+    # The voice itself: seconds of sound, not silence, in the sink that speech-dispatcher plays to.
+    with open(os.path.join(scratch, "voice.raw"), "rb") as f:
+        raw = f.read()
+    samples = memoryview(raw[:len(raw) // 2 * 2]).cast("h")
+    # Hundredths of a second (160 samples at 16 kHz) with a sample louder than the noise floor.
+    voiced = sum(1 for i in range(0, len(samples), 160)
+                 if max(map(abs, samples[i:i + 160])) > 1000)
+    check(voiced / 100 > 5, f"espeak-ng spoke into the sink: {voiced / 100:.1f} s of voice")
     print("Orca spoke, in order:")
     for phrase in orca.spoken():
         print("   ", phrase)
