@@ -22,13 +22,18 @@ def skip(reason):
     sys.exit(SKIP)
 
 
+class Broken(Exception):
+    """A part that is installed but does not work: a failure, not a reason to skip."""
+
+
 def check(ok, what):
     print(("ok   " if ok else "FAIL ") + what)
     if not ok:
         failures.append(what)
 
 
-GAME = os.path.abspath(os.environ.get("KERBONA_SCRIPTED_GAME") or skip("KERBONA_SCRIPTED_GAME is not set"))
+GAME = os.path.abspath(os.environ.get("KERBONA_SCRIPTED_GAME")
+                       or skip("KERBONA_SCRIPTED_GAME is not set"))
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 ESPEAK_MODULE = "/usr/lib/speech-dispatcher-modules/sd_espeak-ng"
 for tool in ("orca", "speech-dispatcher"):
@@ -84,7 +89,7 @@ def wait_for(test, seconds, what):
         if test():
             return True
         time.sleep(0.05)
-    skip(what)
+    raise Broken(what)
 
 
 def environment():
@@ -101,7 +106,7 @@ def environment():
     with os.fdopen(r) as f:
         display = f.readline().strip()
     if not display:
-        skip("Xvfb did not start")
+        raise Broken("Xvfb did not start")
     env["DISPLAY"] = ":" + display
     # A window manager gives the focus back to the game when a dialog closes, as on a desktop.
     start(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
@@ -113,7 +118,7 @@ def environment():
                 stdout=subprocess.PIPE, env=env, text=True)
     address = bus.stdout.readline().strip()
     if not address:
-        skip("no private D-Bus session bus could start")
+        raise Broken("no private D-Bus session bus could start")
     env["DBUS_SESSION_BUS_ADDRESS"] = address
     start([LAUNCHER, "--launch-immediately"], env=env, stdout=subprocess.DEVNULL,
           stderr=subprocess.DEVNULL)
@@ -149,7 +154,7 @@ def environment():
 
 
 def orca_settings(prefs):
-    """Orca's defaults, speaking Hungarian through espeak-ng, with no key echo to wait for."""
+    """Orca's defaults (key echo too), speaking Hungarian through espeak-ng, without braille."""
     os.makedirs(prefs)
     voice = {"established": True, "family": {"name": "hungarian", "lang": "hu", "dialect": "",
                                              "variant": None}}
@@ -240,8 +245,8 @@ def main():
     orca = Orca(env)
     # Orca is ready when it has said it is on.
     if not orca.wait(r".", 60):
-        skip("Orca started but spoke nothing within a minute: " + open(os.path.join(scratch, "orca.err")).read()[-500:])
-    print("orca says:", orca.spoken())
+        raise Broken("Orca started but spoke nothing within a minute: "
+                     + open(os.path.join(scratch, "orca.err")).read()[-500:])
 
     # The first place is taken by a high score, so a small one ranks second; 0 never ranks.
     def record(name, score):
@@ -251,15 +256,16 @@ def main():
         f.write(record(b"Profi", 1000) + record(b"- - -", 0) * 9)
 
     genv = dict(env, KERBONA_DRAWS=DRAWS, QT_ACCESSIBILITY="1")
-    game = start([GAME], cwd=work, env=genv, stdout=subprocess.DEVNULL,
-                 stderr=open(os.path.join(scratch, "game.err"), "w"))
+    start([GAME], cwd=work, env=genv, stdout=subprocess.DEVNULL,
+          stderr=open(os.path.join(scratch, "game.err"), "w"))
     wid = []
     end = time.time() + 30
     while not wid and time.time() < end:
         wid = xdo(env, "search", "--name", "^Kerbona$").split()
         time.sleep(0.1)
     if not wid:
-        skip("the game's window did not appear")
+        raise Broken("the game's window did not appear: "
+                     + open(os.path.join(scratch, "game.err")).read()[-500:])
     orca.mark()
     xdo(env, "windowfocus", "--sync", wid[0])
     play(env, orca)
@@ -359,6 +365,8 @@ def play(env, orca):
 if __name__ == "__main__":
     try:
         main()
+    except Broken as e:
+        check(False, str(e))
     finally:
         cleanup()
     if failures:
