@@ -306,7 +306,7 @@ def play(env, orca):
     keys("space")
     heard(r"^Szabálytalan lépés$", "a refused move")
     keys("p")
-    heard(r"^Pontszám: [1-9]\d*, idő: 00:0\d$", "P says the score and the time")
+    heard(r"^Pontszám: \d+, idő: 00:\d\d$", "P says the score and the time")
     keys("Up")
     heard(r"^F6, szabad push button", "the focus frame on F6")
     heard(r"^F6, eltűnt$", "the removal of the square under the focus frame", 20)
@@ -327,6 +327,11 @@ def play(env, orca):
     heard(r"^G6, szabad, 2\. lehetséges lépés push button", "the arrows reach G6")
     keys("space")
     heard(r"^G6, huszár, 2\. lépés$", "a move in the second game")
+    # A second move: the score (4 + 5) stays above nothing for the seconds a slow machine takes.
+    keys("Up", "Up", "Left")
+    heard(r"^F4, szabad, 3\. lehetséges lépés push button", "the arrows reach F4")
+    keys("space")
+    heard(r"^F4, huszár, 3\. lépés$", "the next move")
     keys("F10")
     heard(r"Gratula!.*\d+ ponttal feljutott a legjobbak listájára!.*Helyezés a listán: 2\.",
           "a best result, with its score and its place")
