@@ -34,6 +34,7 @@ def check(ok, what):
 
 GAME = os.path.abspath(os.environ.get("KERBONA_SCRIPTED_GAME")
                        or skip("KERBONA_SCRIPTED_GAME is not set"))
+HERE = os.path.dirname(os.path.abspath(__file__))
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 ESPEAK_MODULE = "/usr/lib/speech-dispatcher-modules/sd_espeak-ng"
 for tool in ("orca", "speech-dispatcher"):
@@ -182,7 +183,8 @@ class Orca:
         master, slave = os.openpty()
         self.lines = []
         self.lock = threading.Lock()
-        self.proc = start(["orca", "--replace", "-u", prefs, "--debug-file", os.ttyname(slave)],
+        self.proc = start(["/usr/bin/python3", os.path.join(HERE, "run_orca.py"), prefs,
+                           os.ttyname(slave)],
                           env=env, stdout=subprocess.DEVNULL,
                           stderr=open(os.path.join(scratch, "orca.err"), "w"))
         # The slave stays open here too: with none open, reading the master fails.
