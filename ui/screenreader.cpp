@@ -72,8 +72,15 @@ QAccessibleInterface* dialogTextFactory(const QString& className, QObject* objec
 
 void onUpdate(QAccessibleEvent* event);
 
-// Qt's own handling of an event: its bridge, reached by Qt only while no handler is installed.
+QAccessible::UpdateHandler previousHandler = nullptr;
+
+// The handling the event would have had: a handler installed before, or Qt's bridge, which Qt
+// reaches only while no handler is installed.
 void forward(QAccessibleEvent* event) {
+    if (previousHandler) {
+        previousHandler(event);
+        return;
+    }
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(onUpdate);
@@ -107,7 +114,7 @@ void onUpdate(QAccessibleEvent* event) {
 
 void installScreenReaderEvents() {
     static const bool installed = [] {
-        QAccessible::installUpdateHandler(onUpdate);
+        previousHandler = QAccessible::installUpdateHandler(onUpdate);
         QAccessible::installFactory(dialogTextFactory);
         return true;
     }();
