@@ -569,7 +569,14 @@ void TForm1::tellBoardChanges() {
         describeStale();
         return;
     }
+    // The focused square last: a screen reader says its new name, and the news straight after
+    // it takes over, rather than some hundred other squares later.
+    const int row = Panel1->focusRow();
+    const int col = Panel1->focusCol();
+    const bool focusedStale = std::exchange(stale_[row - 1][col - 1], false);
     describeStale();
+    if (focusedStale)
+        describeSquare(row, col);
     if (knightMoved)
         Panel1->setFocusCell(knightRow_, knightCol_);
     Panel1->holdAnnouncements(false);
