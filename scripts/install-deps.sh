@@ -33,6 +33,8 @@ test=(
   pulseaudio pulseaudio-utils                 # a null-sink sound server for the quit test
   weston                                      # a headless Wayland compositor for the tests
   at-spi2-core dbus-daemon python3-pyatspi    # a private accessibility bus, read as a screen reader
+  orca speech-dispatcher                      # the screen reader the game is heard through, and its
+  speech-dispatcher-espeak-ng                 #   speech server with the espeak-ng voice (Hungarian)
   jwm openbox                                 # window managers the windows are checked under
 )
 

@@ -60,6 +60,13 @@ public:
     // frame are decoration.
     int childCount() const override { return 100; }
 
+    // The focus is on a square; the board around it is not a second focused object.
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focused = false;
+        return s;
+    }
+
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= 100)
             return nullptr;

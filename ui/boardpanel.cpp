@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/screenreader.h"
+
 namespace kerbona::ui {
 
 namespace {
@@ -46,6 +48,7 @@ bool isActivationKey(int key) {
 
 BoardPanel::BoardPanel(QWidget* parent) : QFrame(parent), frame_(new FocusFrame(this)) {
     installBoardAccessibility();
+    installScreenReaderEvents();
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -65,6 +68,7 @@ void BoardPanel::setFocusCell(int row, int col) {
     col = std::clamp(col, 1, 10);
     if (row == row_ && col == col_)
         return;
+    clearNews();
     row_ = row;
     col_ = col;
     updateFrame();
@@ -171,9 +175,27 @@ void BoardPanel::updateFrame() {
     }
 }
 
+void BoardPanel::clearNews() {
+    QWidget* focused = square(row_, col_);
+    if (focused && !focused->accessibleDescription().isEmpty())
+        focused->setAccessibleDescription(QString());
+}
+
+void BoardPanel::holdAnnouncements(bool hold) {
+    held_ = hold;
+    if (!held_ && focusPending_) {
+        focusPending_ = false;
+        announceFocus();
+    }
+}
+
 void BoardPanel::announceFocus() {
     if (!hasFocus())
         return;
+    if (held_) {
+        focusPending_ = true;
+        return;
+    }
     if (QWidget* focused = square(row_, col_)) {
         QAccessibleEvent event(focused, QAccessible::Focus);
         QAccessible::updateAccessibility(&event);

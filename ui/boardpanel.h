@@ -29,6 +29,13 @@ public:
 
     bool focusFrameShown() const;
 
+    // Tells a screen reader which square the focus is on, while the board has the focus. While
+    // the news is held (the window is still describing a change), it is told once on release.
+    void announceFocus();
+    void holdAnnouncements(bool hold);
+    // The news a square's description held on the focus's arrival is old once anything happens.
+    void clearNews();
+
 signals:
     void squareActivated(int row, int col);  // Space or Enter on the focused place
 
@@ -43,13 +50,14 @@ protected:
 private:
     void setCuesShown(bool shown);
     void updateFrame();
-    void announceFocus();
 
     std::array<std::array<QWidget*, 10>, 10> squares_{};
     QWidget* frame_;
     int row_ = 1;
     int col_ = 1;
     bool cues_ = false;
+    bool held_ = false;
+    bool focusPending_ = false;
 };
 
 // The accessible interfaces of the board and its squares; installed once, on first use.

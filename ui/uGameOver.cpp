@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include "ui/groupframe.h"
+#include "ui/screenreader.h"
 #include "ui/windowkit.h"
 
 namespace kerbona::ui {
@@ -16,7 +17,8 @@ struct Texts {
     QString noMoves = QCoreApplication::translate("TGameOverForm", "Nincs több lépés.");
     QString score = QCoreApplication::translate("TGameOverForm", " Pontszám ");
     QString ok = QCoreApplication::translate("TGameOverForm", "OK");
-    QString scoreValue = QCoreApplication::translate("TGameOverForm", "Pontszám: %1");
+    // Three words at least: a screen reader reads a dialog's shorter labels as parts of controls.
+    QString scoreValue = QCoreApplication::translate("TGameOverForm", "Elért pontszám: %1");
     QString stampName = QCoreApplication::translate("TGameOverForm", "Pecsételő");
     QString stampDescription =
         QCoreApplication::translate("TGameOverForm", "Egy kéz gumibélyegzőt nyom a papírra");
@@ -50,6 +52,7 @@ void TGameOverForm::build() {
     Label3 = new QLabel(QStringLiteral("0"), GroupBox1);
     Label3->setGeometry(6, 14, 169, 29);
     for (QLabel* label : {Label2, Label3}) {
+        readWithDialogText(label);
         label->setFont(gameFont(32, true));
         label->setAlignment(Qt::AlignCenter);
     }

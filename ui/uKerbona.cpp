@@ -1,8 +1,10 @@
 // The main window: its layout, its commands and the window side of the game.
 #include "ui/uKerbona.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <QAccessible>
 #include <QApplication>
@@ -10,9 +12,11 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLayout>
 #include <QUrl>
+#include <QWindow>
 
 #include "data/globals.h"
 #include "data/hitlist.h"
@@ -20,6 +24,7 @@
 #include "ui/fittedtext.h"
 #include "ui/globals.h"
 #include "ui/guard.h"
+#include "ui/screenreader.h"
 #include "ui/sound.h"
 #include "ui/uAbout.h"
 #include "ui/uDelHisco.h"
@@ -68,6 +73,14 @@ struct Texts {
     QString squareKnightAlone = QCoreApplication::translate("TForm1", "%1, huszár");
     QString squareRemoved = QCoreApplication::translate("TForm1", "%1, eltűnt");
     QString squareHidden = QCoreApplication::translate("TForm1", "%1, rejtve");
+    // The news told after a command; %1 is the focused square's name as above.
+    QString refused = QCoreApplication::translate("TForm1", "Szabálytalan lépés");
+    QString paused = QCoreApplication::translate("TForm1", "Szünet");
+    QString resumed = QCoreApplication::translate("TForm1", "Folytatás, %1");
+    QString newGameNews = QCoreApplication::translate("TForm1", "Új játék, %1");
+    QString newGameAlone = QCoreApplication::translate("TForm1", "Új játék");
+    QString scoreAndTime = QCoreApplication::translate("TForm1", "Pontszám: %1, idő: %2");
+    QString bestResults = QCoreApplication::translate("TForm1", "Legjobb eredmények");
 };
 
 const Texts& texts() {
@@ -122,6 +135,19 @@ QUrl helpFileUrl() {
         return {};
     const QByteArray path = QByteArray::fromStdString((dir / "KERBONA.HTM").native());
     return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+// Sets a table's header text where it differs, so that an unchanged list sends no change.
+void setHeader(QTableWidget* table, Qt::Orientation orientation, int section, const QString& text) {
+    const bool horizontal = orientation == Qt::Horizontal;
+    QTableWidgetItem* item =
+        horizontal ? table->horizontalHeaderItem(section) : table->verticalHeaderItem(section);
+    if (item && item->text() == text)
+        return;
+    if (horizontal)
+        table->setHorizontalHeaderItem(section, new QTableWidgetItem(text));
+    else
+        table->setVerticalHeaderItem(section, new QTableWidgetItem(text));
 }
 
 constexpr int kGridWidths[5] = {20, 121, 42, 35, 37};
@@ -276,6 +302,7 @@ void TForm1::updateLetterShortcut(int index) {
 void TForm1::buildHitListGrid() {
     HitListGrid = new QTableWidget(11, 5, client_);
     HitListGrid->setGeometry(416, 194, 265, 213);
+    HitListGrid->setAccessibleName(texts().bestResults);
     HitListGrid->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     HitListGrid->horizontalHeader()->hide();
     HitListGrid->verticalHeader()->hide();
@@ -320,6 +347,15 @@ void TForm1::buildHitListGrid() {
         }
     }
     HitListGrid->selectRow(selectedRow_);
+    // The table never has the focus, so no cell is current: a current cell would be reported
+    // focused beside the square that really is.
+    HitListGrid->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    connect(HitListGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    HitListGrid->selectionModel()->setCurrentIndex(QModelIndex(),
+                                                                   QItemSelectionModel::NoUpdate);
+            });
     // A click on a fixed cell would clear the selection; the old grid kept the selected row.
     connect(HitListGrid, &QTableWidget::itemSelectionChanged, this, [this] {
         const auto ranges = HitListGrid->selectedRanges();
@@ -345,6 +381,9 @@ void TForm1::buildMenus() {
     auto add = [this](QMenu* menu, const QString& caption, QKeySequence key, auto handler) {
         QAction* action = menu->addAction(caption);
         action->setShortcut(key);
+        // Not taken as a shortcut before the key press is sent: the accessibility bridge passes
+        // the press to the screen reader first, and keyPressEvent then runs the command.
+        action->setShortcutContext(Qt::WidgetShortcut);
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
@@ -378,6 +417,15 @@ void TForm1::buildMenus() {
     // A pull-down is a window of its own and takes no font from the window it drops from.
     for (QMenu* menu : {Jtk1, Belltsok2, Sg1, PopupMenu1})
         menu->setFont(gameFont());
+
+    // Alt and a letter open a menu as a shortcut, at once, while the accessibility bridge still
+    // holds the Alt press until the screen reader has seen it; delivered late, into the open
+    // menu, that press would close it again. A menu opened while its Alt press is still on the
+    // way does not get that press.
+    Panel1->installEventFilter(this);
+    for (QMenu* menu : {Jtk1, Belltsok2, Sg1})
+        connect(menu, &QMenu::aboutToShow, this,
+                [this] { lateAlt_ = altOffered_ > altDelivered_; });
 }
 
 void TForm1::FormCreate() {
@@ -386,8 +434,14 @@ void TForm1::FormCreate() {
             auto* square = new SquareButton(i, j, Panel1);
             square->setGeometry((j - 1) * 40, (i - 1) * 40, 40, 40);
             square->showState(game_.squares().at(i, j));
-            connect(square, &SquareButton::clicked, this,
-                    [this, i, j] { guarded(this, [&] { game_.clickSquare(i, j); }); });
+            connect(square, &SquareButton::clicked, this, [this, i, j] {
+                act([this, i, j] {
+                    const auto movesBefore = game_.MoveNo;
+                    game_.clickSquare(i, j);
+                    if (game_.MoveNo == movesBefore)
+                        news_ = News::Refused;
+                });
+            });
             SquareButtons[i - 1][j - 1] = square;
             Panel1->addSquare(i, j, square);
             describeSquare(i, j);
@@ -397,7 +451,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::InitAndRun() {
-    guarded(this, [this] { game_.InitAndRun(); });
+    act([this] { game_.InitAndRun(); });
 }
 
 void TForm1::setBackgroundPictureVisible(bool visible) {
@@ -409,40 +463,40 @@ void TForm1::onTick(void (core::Game::*handler)()) {
     // no game for a tick to act on.
     if (!game_.isSetUp())
         return;
-    guarded(this, [this, handler] { (game_.*handler)(); });
+    act([this, handler] { (game_.*handler)(); }, News::None, false);
 }
 
 // The commands.
 
 void TForm1::SpeedButton1Click() {
-    guarded(this, [this] { game_.SpeedButton1Click(); });
+    act([this] { game_.SpeedButton1Click(); }, News::NewGame);
 }
 void TForm1::SpeedButton4Click() {
-    guarded(this, [this] { game_.SpeedButton4Click(); });
+    act([this] { game_.SpeedButton4Click(); }, News::Paused);
 }
 void TForm1::SpeedButton3Click() {
-    guarded(this, [this] { game_.SpeedButton3Click(); });
+    act([this] { game_.SpeedButton3Click(); });
 }
 void TForm1::SpeedButton2Click() {
     guarded(this, [this] { close(); });
 }
 void TForm1::jjtk1Click() {
-    guarded(this, [this] { game_.jjtk1Click(); });
+    act([this] { game_.jjtk1Click(); }, News::NewGame);
 }
 void TForm1::Sznetindts1Click() {
-    guarded(this, [this] { game_.Sznetindts1Click(); });
+    act([this] { game_.Sznetindts1Click(); }, News::Paused);
 }
 void TForm1::Jtkvge1Click() {
-    guarded(this, [this] { game_.Jtkvge1Click(); });
+    act([this] { game_.Jtkvge1Click(); });
 }
 void TForm1::Belltsok1Click() {
     guarded(this, [this] { close(); });
 }
 void TForm1::Legjobbaklistjnaktrlse1Click() {
-    guarded(this, [this] { game_.Legjobbaklistjnaktrlse1Click(); });
+    act([this] { game_.Legjobbaklistjnaktrlse1Click(); });
 }
 void TForm1::Nvjegy1Click() {
-    guarded(this, [this] { game_.Nvjegy1Click(); });
+    act([this] { game_.Nvjegy1Click(); });
 }
 void TForm1::Tmakrk1Click() {
     // Opened as a file URL: no shell and no command line; a failure shows nothing.
@@ -456,13 +510,148 @@ void TForm1::squareChanged(int row, int col) {
     if (!square)
         return;
     square->showState(game_.squares().at(row, col));
-    describeSquare(row, col);
+    if (acting_ > 0)
+        stale_[row - 1][col - 1] = true;
+    else
+        describeSquare(row, col);
 }
 
 void TForm1::knightArrived(int row, int col) {
     // The keyboard's frame goes with the knight; after a refused click it stays where the
     // player left it.
-    Panel1->setFocusCell(row, col);
+    if (acting_ > 0) {
+        knightMoved_ = true;
+        knightRow_ = row;
+        knightCol_ = col;
+    } else {
+        Panel1->setFocusCell(row, col);
+    }
+}
+
+void TForm1::act(const std::function<void()>& command, News news, bool byPlayer) {
+    if (acting_++ == 0) {
+        Panel1->holdAnnouncements(true);
+        // The news of the focused square lasts until the player's next command; a tick of the
+        // clock or the check, coming a moment after it, would clear it before it is read.
+        if (byPlayer)
+            Panel1->clearNews();
+    }
+    if (news != News::None)
+        news_ = news;
+    guarded(this, command);
+    if (--acting_ == 0)
+        tellBoardChanges();
+}
+
+void TForm1::tellBoardChanges() {
+    const News news = std::exchange(news_, News::None);
+    const bool knightMoved = std::exchange(knightMoved_, false);
+    auto describeStale = [this] {
+        for (int i = 1; i <= 10; ++i) {
+            for (int j = 1; j <= 10; ++j) {
+                if (std::exchange(stale_[i - 1][j - 1], false))
+                    describeSquare(i, j);
+            }
+        }
+    };
+    QWidget* arrival = knightMoved ? Panel1->square(knightRow_, knightCol_) : nullptr;
+    if (arrival && Panel1->hasFocus() &&
+        (knightRow_ != Panel1->focusRow() || knightCol_ != Panel1->focusCol())) {
+        // The focus moves with the knight. The square it arrives on is described first and holds
+        // the news in its description, so the screen reader says both as one phrase on arrival;
+        // the square it leaves is renamed after that, when it is no longer the one read.
+        if (std::exchange(stale_[knightRow_ - 1][knightCol_ - 1], false))
+            describeSquare(knightRow_, knightCol_);
+        if (news != News::None)
+            arrival->setAccessibleDescription(newsText(news, true));
+        Panel1->setFocusCell(knightRow_, knightCol_);
+        Panel1->holdAnnouncements(false);
+        describeStale();
+        return;
+    }
+    // The focused square last: a screen reader says its new name, and the news straight after
+    // it takes over, rather than some hundred other squares later.
+    const int row = Panel1->focusRow();
+    const int col = Panel1->focusCol();
+    const bool focusedStale = std::exchange(stale_[row - 1][col - 1], false);
+    describeStale();
+    if (focusedStale)
+        describeSquare(row, col);
+    if (knightMoved)
+        Panel1->setFocusCell(knightRow_, knightCol_);
+    Panel1->holdAnnouncements(false);
+    if (news != News::None && Panel1->hasFocus())
+        announce(Panel1->square(Panel1->focusRow(), Panel1->focusCol()), newsText(news, false));
+}
+
+QString TForm1::newsText(News news, bool onArrival) const {
+    const Texts& t = texts();
+    const QWidget* focused = Panel1->square(Panel1->focusRow(), Panel1->focusCol());
+    const QString here = focused ? focused->accessibleName() : QString();
+    switch (news) {
+        case News::Refused:
+            return t.refused;
+        case News::Paused:
+            return pauseChecked() ? t.paused : t.resumed.arg(here);
+        case News::Resumed:
+            return t.resumed.arg(here);
+        case News::NewGame:
+            // Arriving on the knight's square, the screen reader says the square itself.
+            return onArrival ? t.newGameAlone : t.newGameNews.arg(here);
+        case News::ScoreAndTime:
+            return t.scoreAndTime.arg(lblpont->text(), Label2->text());
+        case News::None:
+            break;
+    }
+    return {};
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+        if (type == QEvent::ShortcutOverride && watched == Panel1) {
+            ++altOffered_;
+        } else if (type == QEvent::KeyPress && watched == windowHandle()) {
+            altDelivered_ = std::min(altDelivered_ + 1, altOffered_);
+            if (std::exchange(lateAlt_, false))
+                return true;
+        }
+    } else if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+               watched == windowHandle()) {
+        lateAlt_ = false;  // the press came before this key, and is no longer to come
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!watchingWindow_ && windowHandle()) {
+        windowHandle()->installEventFilter(this);
+        watchingWindow_ = true;
+    }
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // The menu's keys: their shortcuts are left to this handler (see buildMenus).
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* action : {jjtk1, Sznetindts1, Jtkvge1, Belltsok1, ltalnosbelltsok1, Tmakrk1}) {
+        if (action->shortcut() == pressed) {
+            event->accept();
+            if (action->isEnabled() && (!event->isAutoRepeat() || action->autoRepeat()))
+                action->trigger();
+            return;
+        }
+    }
+    // P says the score and the time, which a screen reader cannot reach by the keyboard.
+    if (event->key() == Qt::Key_P && (event->modifiers() & ~Qt::KeypadModifier) == 0 &&
+        !event->isAutoRepeat()) {
+        event->accept();
+        act([] {}, News::ScoreAndTime);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 namespace {
@@ -506,9 +695,14 @@ void TForm1::setPauseChecked(bool checked) {
     const QSignalBlocker block(Sznetindts1);
     Sznetindts1->setChecked(checked);
     // A hidden square is "rejtve" during a pause and "eltűnt" otherwise.
-    for (int i = 1; i <= 10; ++i)
-        for (int j = 1; j <= 10; ++j)
-            describeSquare(i, j);
+    for (int i = 1; i <= 10; ++i) {
+        for (int j = 1; j <= 10; ++j) {
+            if (acting_ > 0)
+                stale_[i - 1][j - 1] = true;
+            else
+                describeSquare(i, j);
+        }
+    }
 }
 bool TForm1::pauseChecked() const {
     return Sznetindts1->isChecked();
@@ -551,6 +745,13 @@ void TForm1::ShowHitList() {
             HitListGrid->item(r, c)->setText(QString::fromStdString(rows[r][c]));
         }
     }
+    // The hidden headers carry the headings and the places for a screen reader: the first row
+    // and the first column, as a sighted player reads the table.
+    for (int c = 0; c < 5; ++c)
+        setHeader(HitListGrid, Qt::Horizontal, c, QString::fromStdString(rows[0][c]));
+    for (int r = 0; r < 11; ++r)
+        setHeader(HitListGrid, Qt::Vertical, r,
+                  r == 0 ? QString() : QString::fromStdString(rows[r][0]));
     // A failed write is reported here, so that the caller (setting up a new game) goes on.
     guarded(this, [] { data::WriteHitList(data::kHitListFileName, data::HitList); });
 }

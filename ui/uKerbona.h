@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <QAction>
@@ -125,7 +126,15 @@ public:
     void execAbout() override;
     void execDelHisco() override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // What a screen reader is told once a command or tick has changed the board.
+    enum class News { None, Refused, Paused, Resumed, NewGame, ScoreAndTime };
+
     void buildBoard();
     void buildPanels();
     void buildToolbar();
@@ -135,12 +144,29 @@ private:
     void updateLetterShortcut(int index);
     void onTick(void (core::Game::*handler)());
     void describeSquare(int row, int col);  // the square's accessible name
+    // Runs a command or tick on the game. The squares are described once it has finished, so a
+    // screen reader hears each square's end state and not the steps on the way; then the focus
+    // follows the knight, then the news is told.
+    void act(const std::function<void()>& command, News news = News::None, bool byPlayer = true);
+    void tellBoardChanges();
+    QString newsText(News news, bool onArrival) const;
 
     data::SettingsInForce& inForce_;
     core::Game game_;
     QWidget* client_;
     std::array<QShortcut*, 4> letters_{};
     int selectedRow_ = 1;
+    int acting_ = 0;
+    std::array<std::array<bool, 10>, 10> stale_{};
+    bool knightMoved_ = false;
+    int knightRow_ = 1;
+    int knightCol_ = 1;
+    News news_ = News::None;
+    // Alt presses that Qt has offered as shortcuts, and those delivered as key presses.
+    int altOffered_ = 0;
+    int altDelivered_ = 0;
+    bool lateAlt_ = false;
+    bool watchingWindow_ = false;
 };
 
 }  // namespace kerbona::ui

@@ -24,6 +24,8 @@ struct Texts {
     QString okayDescription = QCoreApplication::translate(
         "TListInput", "Kéz, amely hüvelyk- és mutatóujjával kört formál, kék háttér előtt");
     QString thumbsUpName = QCoreApplication::translate("TListInput", "Felfelé tartott hüvelykujj");
+    // The place as a screen reader reads it; %1 is "1." to "10.".
+    QString place = QCoreApplication::translate("TListInput", "Helyezés a listán: %1");
     QString thumbsUpDescription = QCoreApplication::translate(
         "TListInput", "Kéz felfelé tartott hüvelykujjal, kékeszöld háttér előtt");
 };
@@ -88,6 +90,8 @@ void TListInput::fill(int imageIndex, const QString& rankText, const QString& me
     Image1->setAccessibleName(imageIndex_ == 1 ? t.thumbsUpName : t.okayName);
     Image1->setAccessibleDescription(imageIndex_ == 1 ? t.thumbsUpDescription : t.okayDescription);
     Label3->setText(rankText);
+    // The first place shows no number over its picture, but it is a place all the same.
+    Label3->setAccessibleName(t.place.arg(rankText.isEmpty() ? QStringLiteral("1.") : rankText));
     Label3->adjustSize();
     Label3->raise();
     Label1->setText(message);

@@ -231,6 +231,10 @@ def main_window_checks(pyatspi, app, env):
                       and n == knights[0][1]),
           "the knight's square gets the focus when the window does: " + repr(events.seen[-3:]))
     check(has(knight, pyatspi.STATE_FOCUSED), "the knight's square is focused")
+    focused = [(a.getRoleName(), a.name) for a in walk(app) if has(a, pyatspi.STATE_FOCUSED)]
+    check(focused == [("push button", knights[0][1])],
+          f"the knight's square is the one focused object in the game: {focused}")
+    table_checks(app)
     # To a square in reach: two rows up or down, one column to the side, whichever is on the board.
     target = next((row + dr, col + dc) for dr, dc in ((2, 1), (2, -1), (-2, 1), (-2, -1))
                   if 1 <= row + dr <= 10 and 1 <= col + dc <= 10)
@@ -256,6 +260,25 @@ def main_window_checks(pyatspi, app, env):
     check(events.wait(lambda t, role, n, d: t.startswith("object:property-change:accessible-name")
                       and n == "Idő: 00:01", 5),
           "the clock's next second reaches the bus")
+
+
+def table_checks(app):
+    """The best results: a named table whose column headers are the headings of its first row."""
+    table = find(app, "table", "Legjobb eredmények")
+    check(table is not None, "the best results are a table named 'Legjobb eredmények'")
+    if table is None:
+        return
+    t = table.queryTable()
+    headings = [t.getAccessibleAt(0, c).name for c in range(t.nColumns)]
+    headers = [t.getColumnDescription(c) for c in range(t.nColumns)]
+    header_cells = [t.getColumnHeader(c) for c in range(t.nColumns)]
+    header_names = [h.name if h is not None else None for h in header_cells]
+    check(all(headings[1:]) and headers == headings and header_names == headings,
+          f"its column headers are its headings {headings} (descriptions {headers}, "
+          f"headers {header_names})")
+    places = [t.getRowDescription(r) for r in range(1, t.nRows)]
+    check(places == [t.getAccessibleAt(r, 0).name for r in range(1, t.nRows)],
+          f"its row headers are the places {places}")
 
 
 # Each dialog the keys open, as the bus shows it: its controls, each with a name, then closed.

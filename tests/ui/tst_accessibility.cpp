@@ -1,11 +1,13 @@
 // What a screen reader reads: the squares' names and states, the score and the clock, and the
 // names of every control a dialog's keyboard user can reach.
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -52,7 +54,64 @@ private slots:
     void aScreenReaderPressesOnlyASquareOnView();
     void theScoreAndTheClockAreAnnouncedAfterATick();
     void everyFocusableControlOfEveryWindowHasAName();
+    void theMenuKeysArriveAsKeyPressesBeforeTheirCommandsRun();
+    void onlyTheFocusedSquareReportsTheFocus();
+    void theBestResultsAreANamedTableWithItsHeadingsAsHeaders();
 };
+
+void AccessibilityTest::theMenuKeysArriveAsKeyPressesBeforeTheirCommandsRun() {
+    // A screen reader hears the keys that reach the windows as key presses; a shortcut taken
+    // before that is never heard.
+    Fixture f;
+    struct Presses : QObject {
+        QList<int> keys;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress)
+                keys << static_cast<QKeyEvent*>(event)->key();
+            return false;
+        }
+    } presses;
+    f.form->Panel1->installEventFilter(&presses);
+    test::typeKey(Qt::Key_F3);
+    QVERIFY(f.form->pauseChecked());
+    test::typeKey(Qt::Key_F3);
+    QVERIFY(!f.form->pauseChecked());
+    f.random.script = {2, 2};
+    test::typeKey(Qt::Key_F2);
+    QCOMPARE(f.name(2, 2), QStringLiteral("B2, huszár, 1. lépés"));
+    QCOMPARE(presses.keys, (QList<int>{Qt::Key_F3, Qt::Key_F3, Qt::Key_F2}));
+}
+
+void AccessibilityTest::onlyTheFocusedSquareReportsTheFocus() {
+    Fixture f;
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.form->Panel1));
+    QList<QObject*> focused;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
+        if (iface->state().focused)
+            focused << iface->object();
+        for (int i = 0; i < iface->childCount(); ++i) {
+            if (QAccessibleInterface* child = iface->child(i))
+                walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(f.form.get()));
+    QCOMPARE(focused, QList<QObject*>{f.square(5, 5)});
+}
+
+void AccessibilityTest::theBestResultsAreANamedTableWithItsHeadingsAsHeaders() {
+    Fixture f;
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.form->HitListGrid);
+    QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Legjobb eredmények"));
+    QAccessibleTableInterface* cells = table->tableInterface();
+    QVERIFY(cells);
+    for (int c = 0; c < 5; ++c) {
+        const QString heading = f.form->HitListGrid->item(0, c)->text();
+        QCOMPARE(cells->columnDescription(c), heading);
+    }
+    QVERIFY(!cells->columnDescription(1).isEmpty());
+    for (int r = 1; r < 11; ++r)
+        QCOMPARE(cells->rowDescription(r), f.form->HitListGrid->item(r, 0)->text());
+}
 
 void AccessibilityTest::everySquareSaysItsPlaceAndState() {
     Fixture f;

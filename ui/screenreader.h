@@ -1,0 +1,23 @@
+// What the screen reader hears beyond the accessible tree: the name and description changes in
+// the form it understands, and the game's news spoken on the focused object.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace kerbona::ui {
+
+// Qt 6.4's AT-SPI bridge sends a name or description change with the changed object where the
+// new text belongs, and Orca then says nothing. Installed once: from then on the game sends those
+// changes itself, with the new text, and a focus report for the board goes to its focused square.
+void installScreenReaderEvents();
+
+// A label inside a titled group box counts as labelled by the group, and a screen reader then
+// leaves it out when it reads the dialog's text; a label marked here is read with that text.
+void readWithDialogText(QWidget* label);
+
+// Says a short piece of news through the focused object: its description carries the text for
+// one event and is back as it was at once, so reading the object later finds nothing stale.
+void announce(QWidget* focused, const QString& text);
+
+}  // namespace kerbona::ui
