@@ -2,6 +2,9 @@
 # game started as root or as nobody, and byte images of the two data files.
 # shellcheck shell=bash
 set -uo pipefail
+# The dialogs' titles are Hungarian: xdotool matches them only in a UTF-8 locale, which a bare
+# environment (a CI user's, say) does not set.
+export LC_ALL=C.UTF-8
 
 GAME="${KERBONA_EXE:?the path of the game}"
 FAILURES=0
