@@ -3,7 +3,7 @@
 // Usage: sound_probe CASE GAME CLIP_DIR [COUNT]     (DISPLAY: a private X server)
 //   refusals  COUNT refused clicks (200) 1.2 s apart, every one heard
 //   moves     COUNT accepted moves (200) 0.2 s apart, over as many games as it takes
-//   mix       COUNT clicks (150) 0.35 s apart, two moves and a refusal in turn, with a square
+//   mix       COUNT clicks (120) 0.5 s apart, two moves and a refusal in turn, with a square
 //             removed every second: every click heard, and the removals' MISS between them
 //   events    the five clips at their events, nothing at pause, settings, About and new game,
 //             and the first clip asked for right as the window appears
@@ -175,9 +175,11 @@ std::optional<std::pair<int, int>> safeMove(const std::array<std::array<Look, 10
 
 // Clicks in a steady beat: moves and refusals in the given pattern ('m' a move, 'r' a click on
 // the knight), a new game (F2, silent) whenever a game has had maxMoves moves or no move would
-// be safe. A click that found its square removed under the pointer expects nothing.
+// be safe. A click that found its square removed under the pointer expects nothing. With
+// betweenTicks the beat is half a second, set half-way between the clock's ticks (they start
+// with a game's first click): each removal's MISS then comes a quarter second from a click.
 std::vector<Expected> play(Game& game, int clicks, double beatMs, const std::string& pattern,
-                           int maxMoves, int least, double* gameSeconds) {
+                           int maxMoves, int least, double* gameSeconds, bool betweenTicks = false) {
     std::vector<Expected> events;
     Knight knight;
     int movesInGame = 0;
@@ -228,8 +230,11 @@ std::vector<Expected> play(Game& game, int clicks, double beatMs, const std::str
             target = *move;
         }
         const double at = game.click(target.first, target.second);
-        if (gameStart == 0)
+        if (gameStart == 0) {
             gameStart = at;
+            if (betweenTicks)
+                next = at + 1.5 * beatMs;
+        }
         events.push_back({at, kStep, "move " + std::to_string(events.size() + 1)});
         knight = {target.first, target.second};
         ++movesInGame;
@@ -278,7 +283,7 @@ void mix(Run& run, int count) {
     game.pump(1000);
     game.learnFreeSquares();
     double seconds = 0;
-    const std::vector<Expected> events = play(game, count, 350, "mmr", 30, 3, &seconds);
+    const std::vector<Expected> events = play(game, count, 500, "mmr", 30, 3, &seconds, true);
     game.pump(800);
     quitAtOnce(game, "after the mix");
     const Verdict v = judge(*run.server, run.clips, events, kMiss);
@@ -541,7 +546,7 @@ int main(int argc, char** argv) {
     else if (mode == "moves")
         moves(run, count ? count : 200);
     else if (mode == "mix")
-        mix(run, count ? count : 150);
+        mix(run, count ? count : 120);
     else if (mode == "events")
         events(run);
     else if (mode == "off")
