@@ -69,7 +69,7 @@ int play(QApplication& app, const QByteArray& activationToken) {
         return 0;
 
     kerbona::ui::Form1->show();
-    // The sound player (SDL_mixer) comes in once the window's first frame is
+    // The sound player (PulseAudio) comes in once the window's first frame is
     // drawn; a sound asked for before then loads it at once.
     kerbona::ui::loadSoundPlayerAfterFirstFrame(kerbona::ui::Form1);
     app.exec();

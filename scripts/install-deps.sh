@@ -11,7 +11,7 @@ set -euo pipefail
 run=(
   cmake ninja-build g++                       # the build
   qt6-base-dev qt6-svg-dev                    # widgets, artwork
-  libsdl2-mixer-dev                           # the sound effects, on one SDL_mixer channel
+  libpulse-dev                                # the sound effects, on one PulseAudio stream
   libqt6svg6                                  # drawing SVG at run time
   fonts-dejavu-core fonts-liberation          # metric-friendly stand-ins for MS Sans Serif
   qt6-wayland                                 # the game on a Wayland desktop, natively

@@ -7,8 +7,8 @@ class QWidget;
 
 extern "C" {
 
-// Keeps SDL and the sound server's client library off the start path: the window shows first,
-// then the module comes in. Only C types cross, so the two sides need not match in more.
+// Keeps the sound server's client library off the start path: the window shows first, then the
+// module comes in. Only C types cross, so the two sides need not match in more.
 struct KerbonaSoundPlayer {
     int version;             // kKerbonaSoundPlayerVersion
     void (*start)();         // opens the sound output in the background, once; never waits

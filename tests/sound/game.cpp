@@ -144,7 +144,8 @@ void Game::pump(double ms) {
                 else if (ev.xmap.window != main_)
                     dialogs_.push_back(ev.xmap.window);
             } else if (ev.type == UnmapNotify || ev.type == DestroyNotify) {
-                const Window w = ev.type == UnmapNotify ? ev.xunmap.window : ev.xdestroywindow.window;
+                const Window w =
+                    ev.type == UnmapNotify ? ev.xunmap.window : ev.xdestroywindow.window;
                 dialogs_.erase(std::remove(dialogs_.begin(), dialogs_.end(), w), dialogs_.end());
             }
         }
@@ -215,12 +216,6 @@ double Game::keyTo(Window w, const char* keysym, const char* modifier) {
     if (mod)
         XTestFakeKeyEvent(dpy_, mod, False, CurrentTime);
     XSync(dpy_, False);
-    if (std::getenv("HEAR_DEBUG")) {
-        Window has = None;
-        int revert = 0;
-        XGetInputFocus(dpy_, &has, &revert);
-        std::fprintf(stderr, "key %s to %lx (main %lx), focus %lx, code %d\n", keysym, w, main_, has, code);
-    }
     return at;
 }
 
@@ -289,7 +284,8 @@ bool Game::awaitFreshBoard(double timeoutMs) {
     while (nowMs() < deadline) {
         int notFree = 0;
         for (const auto& row : board())
-            notFree += int(std::count_if(row.begin(), row.end(), [](Look l) { return l != Look::Free; }));
+            notFree +=
+                int(std::count_if(row.begin(), row.end(), [](Look l) { return l != Look::Free; }));
         if (notFree <= 1)  // the square under the pointer is drawn hovered
             return true;
         pump(10);

@@ -11,7 +11,8 @@
 //   no_server no sound server at all: the game plays on, silent, and quits at once
 //   killed    the server killed in the middle of a game: the game plays on and quits at once,
 //             and the next start has sound again
-//   latency   the benchmark: COUNT refused clicks (200), release to the first sample heard
+//   latency   the benchmark: COUNT refused clicks (200) with a first move every nine, release to
+//             the first sample heard
 // Every case but no_server first plays tones through paplay: a recorder that does not hear
 // them whole and on time is a fault of the set-up, not of the game. Exit 0 passed, 1 failed,
 // 77 skipped (no sound server can start here).
@@ -77,11 +78,12 @@ struct Run {
 };
 
 void report(const char* name, const Verdict& v, std::size_t asked) {
-    std::printf("%s: %d of %zu clips heard whole or cut by the next, %d lost, %d wrong, %d stray "
-                "sounds, %d removals' MISS found; start %.1f ms after the event (median), "
-                "%.1f ms (p90)\n",
-                name, v.heard, asked, v.lost, v.broken, v.unexplained, v.missFound,
-                quantile(v.latencyMs, 0.5), quantile(v.latencyMs, 0.9));
+    std::printf(
+        "%s: %d of %zu clips heard whole or cut by the next, %d lost, %d wrong, %d stray "
+        "sounds, %d removals' MISS found; start %.1f ms after the event (median), "
+        "%.1f ms (p90)\n",
+        name, v.heard, asked, v.lost, v.broken, v.unexplained, v.missFound,
+        quantile(v.latencyMs, 0.5), quantile(v.latencyMs, 0.9));
     for (const std::string& f : v.faults)
         std::printf("  %s\n", f.c_str());
     if (!v.passed())
@@ -89,8 +91,8 @@ void report(const char* name, const Verdict& v, std::size_t asked) {
 }
 
 std::size_t asked(const std::vector<Expected>& events) {
-    return std::size_t(std::count_if(events.begin(), events.end(),
-                                     [](const Expected& e) { return e.clip >= 0; }));
+    return std::size_t(
+        std::count_if(events.begin(), events.end(), [](const Expected& e) { return e.clip >= 0; }));
 }
 
 // Tones from paplay, each started 1.2 s after the last: heard whole, within a second.
@@ -141,18 +143,20 @@ void quitAtOnce(Game& game, const char* when) {
     if (!status)
         fail(std::string(when) + ": still running a second after Ctrl+Q");
     else if (*status != 0)
-        fail(std::string(when) + ": status " + std::to_string(*status) + " at Ctrl+Q: " + game.log());
+        fail(std::string(when) + ": status " + std::to_string(*status) +
+             " at Ctrl+Q: " + game.log());
 }
 
 struct Knight {
     int row = 0, col = 0;  // 0: not on the board
 };
 
-constexpr int kMoves[8][2] = {{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
+constexpr int kMoves[8][2] = {{1, 2},  {2, 1},  {-1, 2},  {-2, 1},
+                              {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
 
 // The free square in a knight's move with the most free squares onward, at least `least`.
-std::optional<std::pair<int, int>> safeMove(const std::array<std::array<Look, 10>, 10>& b,
-                                            Knight k, int least) {
+std::optional<std::pair<int, int>> safeMove(const std::array<std::array<Look, 10>, 10>& b, Knight k,
+                                            int least) {
     auto isFree = [&](int r, int c) {
         return r >= 1 && r <= 10 && c >= 1 && c <= 10 && b[r - 1][c - 1] == Look::Free;
     };
@@ -179,7 +183,8 @@ std::optional<std::pair<int, int>> safeMove(const std::array<std::array<Look, 10
 // betweenTicks the beat is half a second, set half-way between the clock's ticks (they start
 // with a game's first click): each removal's MISS then comes a quarter second from a click.
 std::vector<Expected> play(Game& game, int clicks, double beatMs, const std::string& pattern,
-                           int maxMoves, int least, double* gameSeconds, bool betweenTicks = false) {
+                           int maxMoves, int least, double* gameSeconds,
+                           bool betweenTicks = false) {
     std::vector<Expected> events;
     Knight knight;
     int movesInGame = 0;
@@ -252,11 +257,13 @@ void refusals(Run& run, int count) {
     game.pump(1000);
     game.learnFreeSquares();
     std::vector<Expected> events;
-    const double start = nowMs();
-    events.push_back({game.click(5, 5), kStep, "the first move"});
-    for (int i = 1; i <= count; ++i) {
-        waitUntil(start + 1200.0 * i);
-        events.push_back({game.click(5, 5), kBad, "refusal " + std::to_string(i)});
+    // The clock ticks each second from the first click, a square goes every ten: set off by
+    // 0.6 s, no refusal comes within 0.2 s of a removal's MISS.
+    const double start = game.click(5, 5);
+    events.push_back({start, kStep, "the first move"});
+    for (int i = 0; i < count; ++i) {
+        waitUntil(start + 600 + 1200.0 * i);
+        events.push_back({game.click(5, 5), kBad, "refusal " + std::to_string(i + 1)});
     }
     game.pump(1500);
     quitAtOnce(game, "after the refusals");
@@ -311,7 +318,8 @@ void events(Run& run) {
     Game& game = started(g, run, Settings{});
     std::vector<Expected> events;
     // The first click, sent the moment the window appears.
-    events.push_back({game.click(5, 5), kStep, "the first move, right as the window appears", 1000});
+    events.push_back(
+        {game.click(5, 5), kStep, "the first move, right as the window appears", 1000});
     game.pump(1000);
     events.push_back({game.click(5, 5), kBad, "a refusal"});
     game.pump(1000);
@@ -434,7 +442,8 @@ void noServer(Run& run) {
     playsOn(*g, "no server");
     g->pump(200);
     quitAtOnce(*g, "no server");
-    std::printf("no server: what the game printed: %s\n", g->log().empty() ? "nothing" : g->log().c_str());
+    std::printf("no server: what the game printed: %s\n",
+                g->log().empty() ? "nothing" : g->log().c_str());
 }
 
 void killed(Run& run) {
@@ -481,29 +490,29 @@ void latency(Run& run, int count) {
     game.pump(1000);
     game.learnFreeSquares();
     std::vector<Expected> events;
-    events.push_back({game.click(5, 5), kStep, "the first move"});
-    // BAD is 0.82 s: each refusal starts in silence. Two games, so no removal comes between.
-    double start = nowMs();
-    for (int i = 1; i <= count; ++i) {
-        if (i == count / 2 + 1) {
-            game.pump(900);
-            game.key("F2");
-            game.awaitFreshBoard(3000);
-            events.push_back({game.click(5, 5), kStep, "the first move"});
-            start = nowMs();
+    // Each clip starts in silence: 0.9 s apart (BAD lasts 0.82 s), and a new game before a
+    // square is removed (ten seconds into a game), so no MISS comes between.
+    int refused = 0;
+    while (refused < count) {
+        const double start = game.click(5, 5);
+        events.push_back({start, kStep, "a first move"});
+        for (int i = 1; i <= 9 && refused < count; ++i) {
+            waitUntil(start + 900.0 * i);
+            events.push_back({game.click(5, 5), kBad, "refusal " + std::to_string(++refused)});
         }
-        const int inGame = i <= count / 2 ? i : i - count / 2;
-        waitUntil(start + 900.0 * inGame);
-        events.push_back({game.click(5, 5), kBad, "refusal " + std::to_string(i)});
+        game.pump(900);
+        game.key("F2");
+        if (!game.awaitFreshBoard(3000))
+            fail("no fresh board after F2");
     }
-    game.pump(1000);
     quitAtOnce(game, "after the latency clicks");
-    Verdict v = judge(*run.server, run.clips, events, kMiss);
+    const Verdict v = judge(*run.server, run.clips, events, -1);
     std::printf("sound.click_to_sink.median_ms %.1f\n", quantile(v.latencyMs, 0.5));
     std::printf("sound.click_to_sink.p90_ms %.1f\n", quantile(v.latencyMs, 0.9));
-    std::printf("sound.click_to_sink.count %zu (XTest release to the clip's first sample at the "
-                "sink; %d lost)\n",
-                v.latencyMs.size(), v.lost);
+    std::printf(
+        "sound.click_to_sink.count %zu (XTest release to the clip's first sample at the "
+        "sink, each clip starting in silence; %d lost)\n",
+        v.latencyMs.size(), v.lost);
 }
 
 }  // namespace

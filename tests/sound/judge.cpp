@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace hear {
 
 namespace {
 
-constexpr std::size_t kWindow = kSinkRate / 100;  // 10 ms
+constexpr std::size_t kWindow = kSinkRate / 100;     // 10 ms
 constexpr std::size_t kProbe = kSinkRate * 6 / 100;  // the first 60 ms find a clip's start
-constexpr double kFound = 0.8;   // correlation of a clip's start
-constexpr double kAlike = 0.6;   // correlation of a 10 ms window
-constexpr float kQuiet = 0.003f; // below this the sink is silent (about -50 dB)
+constexpr double kFound = 0.8;                       // correlation of a clip's start
+constexpr double kAlike = 0.6;                       // correlation of a 10 ms window
+constexpr float kQuiet = 0.003f;                     // below this the sink is silent (about -50 dB)
 
 struct Match {
     std::size_t at = 0;
@@ -83,11 +82,8 @@ std::size_t firstDifference(const std::vector<float>& rec, std::size_t at, const
             double corr = 0, ratio = 0;
             std::vector<float> part(ref.begin() + long(w), ref.begin() + long(w + kWindow));
             compare(rec, at + w, part, kWindow, 1, corr, ratio);
-            if (ratio < 0.4 || ratio > 2.5 || corr < kAlike) {
-                if (std::getenv("HEAR_DEBUG"))
-                    std::fprintf(stderr, "window %zu: ratio %.3f corr %.3f\n", w, ratio, corr);
+            if (ratio < 0.4 || ratio > 2.5 || corr < kAlike)
                 return w;
-            }
         } else if (eRec > std::max(0.02 * loudestWindow, 4 * eRef)) {
             return w;  // sound where the clip is quiet
         }
@@ -147,17 +143,6 @@ Verdict judge(const Server& server, const std::vector<Clip>& clips,
         }
         const std::size_t lo = server.indexAt(e.ms - 5), hi = server.indexAt(until);
         const Match m = find(rec, clips[std::size_t(e.clip)], lo, hi);
-        if (std::getenv("HEAR_DEBUG")) {
-            std::fprintf(stderr, "%s: at %zu (%.1f ms after; search %zu..%zu) score %.3f; windows:", e.what.c_str(), m.at, server.timeOf(m.at) - e.ms, lo, hi, m.score);
-            for (std::size_t w = 0; w < 8; ++w) {
-                double c = 0, r = 0;
-                const auto& ref = clips[std::size_t(e.clip)].samples;
-                std::vector<float> part(ref.begin() + long(w * kWindow), ref.begin() + long((w + 1) * kWindow));
-                compare(rec, m.at + w * kWindow, part, kWindow, 1, c, r);
-                std::fprintf(stderr, " %.2f/%.2f", r, c);
-            }
-            std::fprintf(stderr, "\n");
-        }
         if (m.score < kFound) {
             ++v.lost;
             char line[200];
@@ -169,12 +154,14 @@ Verdict judge(const Server& server, const std::vector<Clip>& clips,
         onsets.push_back({m.at, e.clip, int(i)});
         v.latencyMs.push_back(server.timeOf(m.at) - e.ms);
     }
-    std::sort(onsets.begin(), onsets.end(), [](const Onset& a, const Onset& b) { return a.at < b.at; });
+    std::sort(onsets.begin(), onsets.end(),
+              [](const Onset& a, const Onset& b) { return a.at < b.at; });
 
     for (std::size_t j = 0; j < onsets.size(); ++j) {
         const Onset o = onsets[j];
         const Clip& clip = clips[std::size_t(o.clip)];
-        const std::string what = o.event >= 0 ? events[std::size_t(o.event)].what : "a timed removal";
+        const std::string what =
+            o.event >= 0 ? events[std::size_t(o.event)].what : "a timed removal";
         const std::size_t next = j + 1 < onsets.size() ? onsets[j + 1].at : rec.size();
         const std::size_t n = std::min(clip.samples.size(), next - o.at);
         const std::size_t differs = firstDifference(rec, o.at, clip, n);
@@ -207,8 +194,9 @@ Verdict judge(const Server& server, const std::vector<Clip>& clips,
             if (peak < kQuiet)
                 continue;
             if (missClip >= 0) {
-                const Match m = find(rec, clips[std::size_t(missClip)], at > kWindow ? at - kWindow : 0,
-                                     std::min(next, at + 3 * kWindow));
+                const Match m =
+                    find(rec, clips[std::size_t(missClip)], at > kWindow ? at - kWindow : 0,
+                         std::min(next, at + 3 * kWindow));
                 if (m.score >= kFound && m.at >= o.at + n / 2) {
                     onsets.insert(onsets.begin() + long(j) + 1, Onset{m.at, missClip, -1});
                     ++v.missFound;

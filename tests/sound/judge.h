@@ -12,16 +12,16 @@ namespace hear {
 
 // A moment at which the player should hear a clip start (or, with clip -1, nothing).
 struct Expected {
-    double ms;           // the event: the click's release, the key press
-    int clip;            // index into the clip list, -1 for nothing
-    std::string what;    // for the report
+    double ms;              // the event: the click's release, the key press
+    int clip;               // index into the clip list, -1 for nothing
+    std::string what;       // for the report
     double withinMs = 400;  // how late after the event the clip may start
 };
 
 struct Verdict {
     int heard = 0, lost = 0, broken = 0;
-    int missFound = 0;     // MISS clips heard that no event asked for (timed removals)
-    int unexplained = 0;   // sound where no clip was playing
+    int missFound = 0;              // MISS clips heard that no event asked for (timed removals)
+    int unexplained = 0;            // sound where no clip was playing
     std::vector<double> latencyMs;  // event to the clip's first sample at the sink
     std::vector<std::string> faults;
     bool passed() const { return lost == 0 && broken == 0 && unexplained == 0; }

@@ -151,7 +151,7 @@ bool Server::start(std::string& why) {
                                                      std::istreambuf_iterator<char>());
             return false;
         }
-        struct stat st{};
+        struct stat st {};
         // A second of output first: the sink may write ahead as it starts.
         if (stat(socket_.c_str(), &st) == 0 && size() > kSinkRate)
             return true;
@@ -192,7 +192,8 @@ void Server::read() {
         const std::size_t whole = carry.size() / 2;
         const std::lock_guard<std::mutex> hold(lock_);
         for (std::size_t i = 0; i < whole; ++i) {
-            const auto v = std::int16_t(std::uint8_t(carry[2 * i]) | std::uint8_t(carry[2 * i + 1]) << 8);
+            const auto v =
+                std::int16_t(std::uint8_t(carry[2 * i]) | std::uint8_t(carry[2 * i + 1]) << 8);
             samples_.push_back(float(v) / 32768.0f);
         }
         carry.erase(0, 2 * whole);

@@ -109,7 +109,7 @@ private slots:
 
     void aNewClipStartsAtOnceWhileAnotherStillPlays() {
         kerbona::data::SettingsInForce settings;
-        // With no audio device the player counts as playing for ever; nothing may wait on it.
+        // Each call returns at once, whether or not a sound server answers: nothing waits on it.
         const int before = soundLog().started;
         for (int i = 0; i < 20; ++i)
             PlayWave(i % 2 ? "step" : "bad", settings);

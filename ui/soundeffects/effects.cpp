@@ -1,17 +1,12 @@
-// The sound effect player: one SDL_mixer channel fed straight from the embedded clips.
-#include <SDL.h>
-#include <SDL_mixer.h>
+// The sound effect player: one PulseAudio playback stream fed straight from the embedded clips.
+#include <pulse/pulseaudio.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <optional>
-#include <thread>
 
-#include <QByteArray>
 #include <QResource>
 #include <QString>
 
@@ -23,27 +18,25 @@ using kerbona::ui::kSoundClipCount;
 using kerbona::ui::kSoundClips;
 using Clock = std::chrono::steady_clock;
 
-// The clips' own format; the mixer takes their samples as they lie, SDL converts for the device.
-constexpr int kRate = 22050;
+// The clips' own format; the server converts for its device.
+constexpr pa_sample_spec kFormat{PA_SAMPLE_S16LE, 22050, 1};
 constexpr int kHeaderBytes = 44;
-// Frames the mixer hands the device at a time: 23 ms, the most a new clip waits to be mixed.
-constexpr int kMixFrames = 512;
-// The one channel: playing a clip on it stops the one that plays.
-constexpr int kChannel = 0;
+// What the server keeps queued ahead of the device: a new clip is heard this soon.
+constexpr pa_usec_t kQueuedUs = 20000;
 
 struct Samples {
-    Uint8* data = nullptr;
-    Uint32 bytes = 0;
+    const void* data = nullptr;
+    std::size_t bytes = 0;
 };
 
-enum class State { Idle, Opening, Ready, Silent };
-
+// Everything below is touched only with the main loop's lock held, or from its own thread,
+// which holds it while it runs a callback.
 struct Player {
-    std::mutex lock;  // the state and the waiting clip, between the game and the opener
-    State state = State::Idle;
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
     std::array<Samples, kSoundClipCount> samples{};
-    std::array<Mix_Chunk*, kSoundClipCount> chunks{};
-    std::optional<int> waiting;  // asked for while the output was being opened
+    std::optional<int> waiting;  // asked for while the stream was being set up
     Clock::time_point waitingSince;
     int opens = 0;
 };
@@ -53,74 +46,97 @@ Player& player() {
     return thePlayer;
 }
 
-// The sample data of an embedded clip where it lies in the program; a compressed resource is
-// unpacked once and kept for the whole run.
+// The sample data of an embedded clip where it lies in the program (the clips are stored
+// uncompressed); none when the resource is not a canonical WAVE image.
 Samples samplesOf(int clip) {
     const QResource resource(
         QStringLiteral(":/sounds/%1.wav").arg(QLatin1String(kSoundClips[clip])));
-    if (!resource.isValid())
-        return {};
     const uchar* bytes = resource.data();
-    qint64 size = resource.size();
-    if (resource.compressionAlgorithm() != QResource::NoCompression) {
-        static std::array<QByteArray, kSoundClipCount> unpacked;
-        unpacked[clip] = resource.uncompressedData();
-        bytes = reinterpret_cast<const uchar*>(unpacked[clip].constData());
-        size = unpacked[clip].size();
-    }
-    if (!bytes || size < kHeaderBytes || std::memcmp(bytes + 36, "data", 4) != 0)
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        !bytes || resource.size() < kHeaderBytes || std::memcmp(bytes + 36, "data", 4) != 0)
         return {};
     std::uint32_t length = 0;
     for (int i = 3; i >= 0; --i)
         length = (length << 8) | bytes[40 + i];
-    if (length > std::uint64_t(size - kHeaderBytes))
+    if (length > std::uint64_t(resource.size() - kHeaderBytes))
         return {};
-    // The mixer only reads the samples; its interface merely lacks the const.
-    return {const_cast<Uint8*>(bytes + kHeaderBytes), length};
+    return {bytes + kHeaderBytes, length};
 }
 
-std::chrono::milliseconds lengthOf(const Samples& s) {
-    return std::chrono::milliseconds(std::int64_t(s.bytes) * 1000 / (2 * kRate));
+// The clips live for the whole run: the server is handed them without a copy.
+void keep(void*) {}
+
+// Starting a clip stops the one playing: what is queued is dropped, and the clip is written
+// where the device reads next. The stream starts as soon as its queue fills, and stops on its
+// own when the clip has run out: between clips it costs nothing.
+void startClip(Player& p, int clip) {
+    const Samples& s = p.samples[clip];
+    if (!s.data || !p.stream || pa_stream_get_state(p.stream) != PA_STREAM_READY)
+        return;
+    if (pa_operation* flush = pa_stream_flush(p.stream, nullptr, nullptr))
+        pa_operation_unref(flush);
+    pa_stream_write(p.stream, s.data, s.bytes, keep, 0, PA_SEEK_RELATIVE_ON_READ);
 }
 
-// Runs on its own thread: connecting to a sound server may take long or never answer, and the
-// game must not wait for it. With no device or no server the player stays silent.
-void openOutput() {
+void streamChanged(pa_stream* stream, void*) {
     Player& p = player();
-    // The game's own handling of SIGINT and SIGTERM stays as it is.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kerbona");
-    bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
-                  Mix_OpenAudioDevice(kRate, AUDIO_S16LSB, 1, kMixFrames, nullptr, 0) == 0 &&
-                  Mix_AllocateChannels(1) == 1;
-    std::array<Mix_Chunk*, kSoundClipCount> chunks{};
-    for (int i = 0; opened && i < kSoundClipCount; ++i) {
-        if (p.samples[i].data)
-            chunks[i] = Mix_QuickLoad_RAW(p.samples[i].data, p.samples[i].bytes);
-    }
-
-    const std::lock_guard<std::mutex> hold(p.lock);
-    p.state = opened ? State::Ready : State::Silent;
-    p.chunks = chunks;
+    if (pa_stream_get_state(stream) != PA_STREAM_READY || !p.waiting)
+        return;
     // A clip asked for meanwhile is played, unless it would have ended by now.
-    if (opened && p.waiting && chunks[*p.waiting] &&
-        Clock::now() - p.waitingSince < lengthOf(p.samples[*p.waiting]))
-        Mix_PlayChannel(kChannel, chunks[*p.waiting], 0);
+    const Samples& s = p.samples[*p.waiting];
+    const auto length = std::chrono::microseconds(pa_bytes_to_usec(s.bytes, &kFormat));
+    if (Clock::now() - p.waitingSince < length)
+        startClip(p, *p.waiting);
     p.waiting.reset();
 }
 
-// Opens the output once, in the background. The output, its thread and the chunks stay until the
-// process ends: closing would wait on the sound server, and quitting must not.
+// A server that is not there, refuses us or goes away leaves the player silent for this run.
+void contextChanged(pa_context* context, void*) {
+    Player& p = player();
+    switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_READY: {
+            p.stream = pa_stream_new(context, "Kerbona", &kFormat, nullptr);
+            if (!p.stream)
+                return;
+            pa_stream_set_state_callback(p.stream, streamChanged, nullptr);
+            const auto queued = std::uint32_t(pa_usec_to_bytes(kQueuedUs, &kFormat));
+            // Prebuffering a queue's worth: the stream starts with a clip, and stops after it.
+            pa_buffer_attr attr{std::uint32_t(-1), queued, queued, std::uint32_t(-1),
+                                std::uint32_t(-1)};
+            pa_stream_connect_playback(p.stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
+                                       nullptr);
+            break;
+        }
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            p.waiting.reset();
+            break;
+        default:
+            break;
+    }
+}
+
+// Connects once, in the background: the main loop's own thread does the talking, so a server
+// that is slow or never answers keeps nobody waiting. The loop, the stream and the clips stay
+// until the process ends: closing would wait on the server, and quitting must not.
 void start() {
     Player& p = player();
-    const std::lock_guard<std::mutex> hold(p.lock);
-    if (p.state != State::Idle)
+    if (p.loop)
         return;
+    ++p.opens;
     for (int i = 0; i < kSoundClipCount; ++i)
         p.samples[i] = samplesOf(i);
-    p.state = State::Opening;
-    ++p.opens;
-    std::thread(openOutput).detach();
+    p.loop = pa_threaded_mainloop_new();
+    if (!p.loop)
+        return;
+    p.context = pa_context_new(pa_threaded_mainloop_get_api(p.loop), "Kerbona");
+    if (!p.context)
+        return;
+    pa_context_set_state_callback(p.context, contextChanged, nullptr);
+    // Never start a sound server of the player's: with none running, the game is silent.
+    if (pa_context_connect(p.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return;
+    pa_threaded_mainloop_start(p.loop);
 }
 
 void play(int clip) {
@@ -128,25 +144,23 @@ void play(int clip) {
         return;
     start();
     Player& p = player();
-    const std::lock_guard<std::mutex> hold(p.lock);
-    switch (p.state) {
-        case State::Opening:
-            p.waiting = clip;
-            p.waitingSince = Clock::now();
-            break;
-        case State::Ready:
-            // Never waits: the mixer only swaps the channel's chunk under its lock.
-            if (p.chunks[clip])
-                Mix_PlayChannel(kChannel, p.chunks[clip], 0);
-            break;
-        case State::Idle:
-        case State::Silent:
-            break;
+    if (!p.loop || !p.context)
+        return;
+    // Held only while the loop's thread runs a callback, which never waits on the server.
+    pa_threaded_mainloop_lock(p.loop);
+    const pa_context_state_t state = pa_context_get_state(p.context);
+    if (p.stream && pa_stream_get_state(p.stream) == PA_STREAM_READY) {
+        startClip(p, clip);
+    } else if (PA_CONTEXT_IS_GOOD(state) &&
+               (!p.stream || pa_stream_get_state(p.stream) == PA_STREAM_CREATING ||
+                pa_stream_get_state(p.stream) == PA_STREAM_UNCONNECTED)) {
+        p.waiting = clip;
+        p.waitingSince = Clock::now();
     }
+    pa_threaded_mainloop_unlock(p.loop);
 }
 
 int opens() {
-    const std::lock_guard<std::mutex> hold(player().lock);
     return player().opens;
 }
 
