@@ -63,9 +63,6 @@ Samples samplesOf(int clip) {
     return {bytes + kHeaderBytes, length};
 }
 
-// The clips live for the whole run: the server is handed them without a copy.
-void keep(void*) {}
-
 // Starting a clip stops the one playing: what is queued is dropped, and the clip is written
 // where the device reads next. The stream starts as soon as its queue fills, and stops on its
 // own when the clip has run out: between clips it costs nothing.
@@ -75,7 +72,9 @@ void startClip(Player& p, int clip) {
         return;
     if (pa_operation* flush = pa_stream_flush(p.stream, nullptr, nullptr))
         pa_operation_unref(flush);
-    pa_stream_write(p.stream, s.data, s.bytes, keep, 0, PA_SEEK_RELATIVE_ON_READ);
+    // Handed over by copy: a clip larger than the library's block (OVER), handed over in place,
+    // kept its end past the flush, and the end was heard before the next clip.
+    pa_stream_write(p.stream, s.data, s.bytes, nullptr, 0, PA_SEEK_RELATIVE_ON_READ);
 }
 
 void streamChanged(pa_stream* stream, void*) {
