@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,7 @@ Game::Game(const std::string& exe, const std::string& scratch, const Settings& s
     const std::string logFile = dir_ + "/game.log";
     pid_ = fork();
     if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a probe that was killed
         if (chdir(dir_.c_str()) != 0)
             _exit(126);
         setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
