@@ -71,7 +71,7 @@ int play(QApplication& app, const QByteArray& activationToken) {
         return 0;
 
     kerbona::ui::Form1->show();
-    // The sound player (Qt Multimedia, PulseAudio) comes in once the window's first frame is
+    // The sound player (PulseAudio) comes in once the window's first frame is
     // drawn; a sound asked for before then loads it at once.
     kerbona::ui::loadSoundPlayerAfterFirstFrame(kerbona::ui::Form1);
     app.exec();

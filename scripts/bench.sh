@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them all: start-up against its floor (the window's content as
-# plain widgets) and a bare Qt window, idle cost, one click with its repaint, the core's hot
-# paths and a soak of the core; prints one table.
-# Usage: scripts/bench.sh [ROUNDS] [IDLE_SECONDS] [SOAK_GAMES]   (10, 60 and 100000 by default)
+# plain widgets) and a bare Qt window, idle cost, one click with its repaint, a click to its
+# sound at the sound server, the core's hot paths and a soak of the core; prints one table.
+# Usage: scripts/bench.sh [ROUNDS] [IDLE_SECONDS] [SOAK_GAMES] [SOUND_CLICKS]
+#        (10, 60, 100000 and 200 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pairs="${1:-10}"
 idle="${2:-60}"
 games="${3:-100000}"
+sound_clicks="${4:-200}"
 
 source scripts/lib.sh
 
 scripts/install-deps.sh test
 cmake --preset bench > /dev/null
-cmake --build --preset bench --target kerbona startup_probe startup_bare click_probe click_bench core_bench soak
+cmake --build --preset bench --target kerbona startup_probe startup_bare click_probe click_bench core_bench soak \
+  sound_probe
 dir=build/bench
 
 kb_use_runtime_dir
@@ -47,6 +50,13 @@ QT_QPA_PLATFORM=offscreen "$dir/bench/click_bench" --benchmark_format=csv 2> /de
   tee -a "$out"
 # The same from outside: the X server's mouse release to the clicked square drawn.
 "$dir/bench/startup/click_probe" 200 "$game" | tee -a "$out"
+echo "== a click to its sound, $sound_clicks clicks"
+# A private sound server of its own, with its own X server: XTest release to the clip's first
+# sample written by the server's sink.
+heard="$(bash tests/sound/hear.sh "$dir/bench/sound/sound_probe" latency "$game" \
+  "$PWD/$dir/resources/sounds" "$sound_clicks" 2>&1)" || true
+grep '^sound\.' <<< "$heard" | tee -a "$out" ||
+  echo "sound.click_to_sink not measured: $(tail -1 <<< "$heard")" | tee -a "$out"
 echo "== the core"
 # The console form: its CSV form refuses counters that only some of the benchmarks have.
 "$dir/bench/core_bench" 2> /dev/null |

@@ -268,7 +268,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Maintainer)" == *"<"*"@"*">" ]] || fail "the maintainer field '$(field Maintainer)' has no address"
 depends="$(field Depends)"
 echo "Depends: $depends"
-for lib in libqt6widgets6 libqt6multimedia6 libqt6svg6 libqt6network6; do
+for lib in libqt6widgets6 libpulse0 libqt6svg6 libqt6network6; do
     grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "the package does not depend on $lib"
 done
 [ "$(field Recommends)" = qt6-wayland ] || fail "the package recommends '$(field Recommends)', not qt6-wayland"

@@ -10,7 +10,8 @@ set -euo pipefail
 
 run=(
   cmake ninja-build g++                       # the build
-  qt6-base-dev qt6-multimedia-dev qt6-svg-dev # widgets, sound, artwork
+  qt6-base-dev qt6-svg-dev                    # widgets, artwork
+  libpulse-dev                                # the sound effects, on one PulseAudio stream
   libqt6svg6                                  # drawing SVG at run time
   fonts-dejavu-core fonts-liberation          # metric-friendly stand-ins for MS Sans Serif
   qt6-wayland                                 # the game on a Wayland desktop, natively
@@ -30,7 +31,7 @@ test=(
   debootstrap wget                            # a fresh Debian 12 to install the .deb into
   libxdamage-dev                              # the start-up probe's clock to the first frame
   libxtst-dev                                 # the click probe presses and releases the mouse
-  pulseaudio pulseaudio-utils                 # a null-sink sound server for the quit test
+  pulseaudio pulseaudio-utils                 # private sound servers: the quit and sound tests
   weston                                      # a headless Wayland compositor for the tests
   at-spi2-core dbus-daemon python3-pyatspi    # a private accessibility bus, read as a screen reader
   orca speech-dispatcher                      # the screen reader the game is heard through, and its

@@ -43,7 +43,7 @@ const KerbonaSoundPlayer* loadModule() {
         const QString path = QDir(dir).filePath(QStringLiteral(KERBONA_SOUND_MODULE));
         if (!QFileInfo::exists(path))
             continue;
-        // Never unloaded: its effects are the application's children until the very end.
+        // Never unloaded: its output plays until the very end of the process.
         auto* library = new QLibrary(path, QCoreApplication::instance());
         using Entry = const KerbonaSoundPlayer* (*)();
         auto entry = reinterpret_cast<Entry>(library->resolve(kSoundPlayerEntry));
@@ -113,6 +113,8 @@ void loadSoundPlayer() {
         return;
     s.tried = true;
     s.player = loadModule();
+    if (s.player)
+        s.player->start();
 }
 
 void PlayWave(const std::string& name, const data::SettingsInForce& settings) {
@@ -138,7 +140,7 @@ void PlayWave(const std::string& name, const data::SettingsInForce& settings) {
         return;  // no player: silence, as with no audio device
     player->play(index);
     if (theObserver)
-        theObserver->clipStarted(QLatin1String(kSoundClips[index]), player->effectsCreated());
+        theObserver->clipStarted(QLatin1String(kSoundClips[index]), player->opens());
 }
 
 void setSoundObserver(SoundObserver* observer) {

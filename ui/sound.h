@@ -18,8 +18,8 @@ class SoundObserver {
 public:
     virtual ~SoundObserver() = default;
     virtual void nameLookedUp() {}  // sound being on
-    // A clip started; the player has made effectsCreated sound effects so far.
-    virtual void clipStarted(const QString& clip, int effectsCreated) = 0;
+    // A clip was handed to the player, which has asked for the sound output outputsOpened times.
+    virtual void clipStarted(const QString& clip, int outputsOpened) = 0;
 };
 // nullptr removes it. The observer must outlive the sounds it watches.
 void setSoundObserver(SoundObserver* observer);

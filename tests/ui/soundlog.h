@@ -9,15 +9,15 @@
 namespace kerbona::test {
 
 struct SoundLog final : ui::SoundObserver {
-    QString lastStarted;  // the clip name, e.g. "OVER2"; empty until one starts
-    QStringList history;  // every clip started, in order
-    int started = 0;      // clips started
-    int lookups = 0;      // names looked up (sound on)
-    int effectsCreated = 0;
+    QString lastStarted;    // the clip name, e.g. "OVER2"; empty until one starts
+    QStringList history;    // every clip started, in order
+    int started = 0;        // clips started
+    int lookups = 0;        // names looked up (sound on)
+    int outputsOpened = 0;  // times the player asked for the sound output
 
     void nameLookedUp() override { ++lookups; }
-    void clipStarted(const QString& clip, int effects) override {
-        effectsCreated = effects;
+    void clipStarted(const QString& clip, int opened) override {
+        outputsOpened = opened;
         lastStarted = clip;
         history << clip;
         ++started;

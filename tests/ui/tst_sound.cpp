@@ -69,8 +69,8 @@ private slots:
 
     void playWaveFindsTheClipWithoutCaseOrBlanks() {
         kerbona::data::SettingsInForce settings;
-        // Nothing is made before the first sound: the clips are not on the start path.
-        QCOMPARE(soundLog().effectsCreated, 0);
+        // The output is not opened before the first sound: it is not on the start path.
+        QCOMPARE(soundLog().outputsOpened, 0);
 
         struct Case {
             std::string name;
@@ -93,7 +93,7 @@ private slots:
                 QCOMPARE(soundLog().lastStarted, c.started);
             }
         }
-        QCOMPARE(soundLog().effectsCreated, 5);  // STEP, OVER2, BAD, MISS, OVER: one each
+        QCOMPARE(soundLog().outputsOpened, 1);  // once, at the first clip, whatever came of it
     }
 
     void withSoundOffNothingIsLookedUpOrPlayed() {
@@ -104,12 +104,12 @@ private slots:
             PlayWave(name, settings);
         QCOMPARE(soundLog().lookups, before.lookups);
         QCOMPARE(soundLog().started, before.started);
-        QCOMPARE(soundLog().effectsCreated, before.effectsCreated);
+        QCOMPARE(soundLog().outputsOpened, before.outputsOpened);
     }
 
     void aNewClipStartsAtOnceWhileAnotherStillPlays() {
         kerbona::data::SettingsInForce settings;
-        // With no audio device the player counts as playing for ever; nothing may wait on it.
+        // Each call returns at once, whether or not a sound server answers: nothing waits on it.
         const int before = soundLog().started;
         for (int i = 0; i < 20; ++i)
             PlayWave(i % 2 ? "step" : "bad", settings);

@@ -85,7 +85,7 @@ private slots:
             }
         }
         QCOMPARE(soundLog().started, 0);
-        QCOMPARE(soundLog().effectsCreated, 0);
+        QCOMPARE(soundLog().outputsOpened, 0);
         QVERIFY(soundLog().lastStarted.isEmpty());
     }
 
@@ -100,7 +100,7 @@ private slots:
         for (const char* clip : kerbona::ui::kSoundClips)
             QVERIFY2(!play(clip, settings).loopRan, clip);
         QCOMPARE(soundLog().started, 0);
-        QCOMPARE(soundLog().effectsCreated, 0);
+        QCOMPARE(soundLog().outputsOpened, 0);
     }
 };
 

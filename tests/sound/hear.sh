@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs one case of the sound probe under a private X server; skipped (77) where the tools
+# it needs are missing.
+# Usage: hear.sh PROBE CASE GAME CLIP_DIR [CLICKS]   (CLICKS 0: the case's own)
+set -uo pipefail
+probe=$1 case=$2 game=$3 clips=$4 clicks=${5:-0}
+
+for tool in pulseaudio paplay Xvfb; do
+  command -v "$tool" > /dev/null || {
+    echo "SKIPPED: no $tool here (scripts/install-deps.sh test installs it)"
+    exit 77
+  }
+done
+
+scratch="$(mktemp -d /tmp/kerbona-hear-x.XXXXXX)"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$scratch/display" > /dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2> /dev/null; wait "$xvfb" 2> /dev/null; rm -rf "$scratch"' EXIT
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.05
+done
+[ -s "$scratch/display" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -1 "$scratch/display")"
+args=("$case" "$game" "$clips")
+[ "$clicks" != 0 ] && args+=("$clicks")
+"$probe" "${args[@]}"

@@ -1,0 +1,251 @@
+// The private sound server, the reader of its pipe sink, and the clips as the sink plays them.
+#include "recorder.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+
+namespace hear {
+
+double nowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+namespace {
+
+std::uint32_t u32(const std::vector<unsigned char>& b, std::size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+}
+
+void put(std::ofstream& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.put(char((v >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+Clip loadWave(const std::string& path, const std::string& name) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+    Clip clip{name, {}};
+    if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+        std::memcmp(b.data() + 36, "data", 4) != 0 || (b[22] | b[23] << 8) != 1 ||
+        (b[34] | b[35] << 8) != 16)
+        return clip;
+    const std::uint32_t rate = u32(b, 24);
+    const std::size_t frames = std::min<std::size_t>(u32(b, 40), b.size() - 44) / 2;
+    std::vector<float> own(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        own[i] = float(std::int16_t(b[44 + 2 * i] | b[45 + 2 * i] << 8)) / 32768.0f;
+    // Linear interpolation to the sink's rate.
+    const double step = double(rate) / kSinkRate;
+    const auto out = std::size_t(double(frames) / step);
+    clip.samples.resize(out);
+    for (std::size_t i = 0; i < out; ++i) {
+        const double at = double(i) * step;
+        const auto lo = std::size_t(at);
+        const std::size_t hi = std::min(lo + 1, frames - 1);
+        const double f = at - double(lo);
+        clip.samples[i] = float(own[lo] * (1 - f) + own[hi] * f);
+    }
+    return clip;
+}
+
+Clip writeTone(const std::string& path, double hz, double ms) {
+    Clip clip{"tone", {}};
+    const auto frames = std::size_t(ms * kSinkRate / 1000);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = double(i) / kSinkRate, length = double(frames) / kSinkRate;
+        const double edge = std::min({1.0, t / 0.01, (length - t) / 0.01});
+        // A rising sweep, an octave and a half: unlike a steady tone, it matches at one place.
+        const double phase = 2 * std::numbers::pi * hz * (t + 1.5 * t * t / (2 * length));
+        clip.samples.push_back(float(0.5 * edge * std::sin(phase)));
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write("RIFF", 4);
+    put(out, std::uint32_t(36 + 2 * frames), 4);
+    out.write("WAVEfmt ", 8);
+    put(out, 16, 4);
+    put(out, 1, 2);
+    put(out, 1, 2);
+    put(out, kSinkRate, 4);
+    put(out, 2 * kSinkRate, 4);
+    put(out, 2, 2);
+    put(out, 16, 2);
+    out.write("data", 4);
+    put(out, std::uint32_t(2 * frames), 4);
+    for (float s : clip.samples)
+        put(out, std::uint32_t(std::uint16_t(std::int16_t(std::lround(s * 32767)))), 2);
+    return clip;
+}
+
+Server::Server(std::string dir)
+    : dir_(std::move(dir)), socket_(dir_ + "/pulse.socket"), pipe_(dir_ + "/heard.pipe") {}
+
+Server::~Server() {
+    kill();
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
+    }
+    if (reader_.joinable())
+        reader_.join();
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool Server::start(std::string& why) {
+    if (mkfifo(pipe_.c_str(), 0600) != 0) {
+        why = "mkfifo: " + std::string(std::strerror(errno));
+        return false;
+    }
+    // Open before the server does, so that nothing it writes is lost.
+    fd_ = open(pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        why = "open the pipe: " + std::string(std::strerror(errno));
+        return false;
+    }
+    const std::string log = dir_ + "/pulse.log";
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a probe that was killed
+        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        setenv("HOME", dir_.c_str(), 1);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        const std::string sink = "--load=module-pipe-sink file=" + pipe_ +
+                                 " sink_name=heard format=s16le rate=44100 channels=1"
+                                 " use_system_clock_for_timing=yes";
+        const std::string native =
+            "--load=module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
+        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+               "--disable-shm=yes", "--use-pid-file=no", "--log-target=stderr", sink.c_str(),
+               native.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    reader_ = std::thread([this] { read(); });
+    // Up when its socket is there and its sink writes.
+    const double deadline = nowMs() + 10000;
+    while (nowMs() < deadline) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            std::ifstream in(log);
+            why = "the server ended: " + std::string((std::istreambuf_iterator<char>(in)),
+                                                     std::istreambuf_iterator<char>());
+            return false;
+        }
+        struct stat st {};
+        // A second of output first: the sink may write ahead as it starts.
+        if (stat(socket_.c_str(), &st) == 0 && size() > kSinkRate)
+            return true;
+        usleep(10000);
+    }
+    why = "the server did not come up within 10 s";
+    return false;
+}
+
+void Server::kill() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
+void Server::read() {
+    std::vector<char> buf(1 << 16);
+    std::string carry;  // an odd byte left from a read
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (stop_)
+                return;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::read(fd_, buf.data(), buf.size());
+        const double at = nowMs();
+        if (n <= 0) {
+            if (n == 0)
+                usleep(5000);  // no writer at the moment
+            continue;
+        }
+        carry.append(buf.data(), std::size_t(n));
+        const std::size_t whole = carry.size() / 2;
+        const std::lock_guard<std::mutex> hold(lock_);
+        for (std::size_t i = 0; i < whole; ++i) {
+            const auto v =
+                std::int16_t(std::uint8_t(carry[2 * i]) | std::uint8_t(carry[2 * i + 1]) << 8);
+            samples_.push_back(float(v) / 32768.0f);
+        }
+        carry.erase(0, 2 * whole);
+        reads_.push_back({at, samples_.size()});
+    }
+}
+
+std::vector<float> Server::samples() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return samples_;
+}
+
+std::size_t Server::size() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return samples_.size();
+}
+
+// The sink writes a block at a time, at the pace of the clock: a sample is timed as played from
+// its block's writing on, at the sink's rate. The read that brings a block is its writing (plus
+// the reader's wake-up); the median over the reads around a sample is free of a late wake-up
+// and of the burst the sink may write as it starts.
+double Server::timeOf(std::size_t k) const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    auto r = std::upper_bound(reads_.begin(), reads_.end(), k,
+                              [](std::size_t i, const Read& read) { return i < read.end; });
+    const auto at = r - reads_.begin();
+    const long from = std::max(0L, long(at) - 100),
+               to = std::min(long(reads_.size()), long(at) + 100);
+    std::vector<double> starts;
+    for (long i = from; i < to; ++i) {
+        const Read& read = reads_[std::size_t(i)];
+        const std::size_t start = i > 0 ? reads_[std::size_t(i) - 1].end : 0;
+        starts.push_back(read.ms - 1000.0 * double(start) / kSinkRate);
+    }
+    if (starts.empty())
+        return 0;
+    std::nth_element(starts.begin(), starts.begin() + long(starts.size() / 2), starts.end());
+    return starts[starts.size() / 2] + 1000.0 * double(k) / kSinkRate;
+}
+
+std::size_t Server::indexAt(double ms) const {
+    std::size_t lo = 0, hi = size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (timeOf(mid) < ms)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+}  // namespace hear

@@ -1,0 +1,65 @@
+// What the sound server really played: a private PulseAudio whose only sink writes its output,
+// sample by sample and paced by the system clock, into a pipe that is read here all along.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace hear {
+
+constexpr int kSinkRate = 44100;
+
+double nowMs();
+
+// One clip as the sink would play it: mono samples at the sink's rate, scaled to -1..1.
+struct Clip {
+    std::string name;
+    std::vector<float> samples;
+    double ms() const { return 1000.0 * double(samples.size()) / kSinkRate; }
+};
+
+// Reads a canonical mono 16-bit WAVE file and brings it to the sink's rate (the server's
+// resampler differs a little, which the comparison allows for); empty on any fault.
+Clip loadWave(const std::string& path, const std::string& name);
+// A tone rising from hz, of the given length, as a 44100 Hz WAVE file for paplay, and as the
+// sink plays it.
+Clip writeTone(const std::string& path, double hz, double ms);
+
+// The private server and the reader of its sink.
+class Server {
+public:
+    explicit Server(std::string dir);  // socket, pipe and the server's files go there
+    ~Server();
+    // Starts the server and the reader; false with a reason when no server could start.
+    bool start(std::string& why);
+    void kill();  // SIGKILL, as a server that dies
+    const std::string& socket() const { return socket_; }
+
+    // The output so far, and the sink's clock: sample k was played at timeOf(k).
+    std::vector<float> samples() const;
+    double timeOf(std::size_t k) const;
+    std::size_t indexAt(double ms) const;  // the sample played at that moment
+    std::size_t size() const;
+
+private:
+    void read();
+
+    std::string dir_, socket_, pipe_;
+    int pid_ = -1;
+    int fd_ = -1;
+    std::thread reader_;
+    bool stop_ = false;
+    mutable std::mutex lock_;
+    std::vector<float> samples_;
+    struct Read {
+        double ms;
+        std::size_t end;  // samples read in all after it
+    };
+    std::vector<Read> reads_;
+};
+
+}  // namespace hear
