@@ -33,6 +33,7 @@ test=(
   weston                                      # a headless Wayland compositor for the tests
   at-spi2-core dbus-daemon python3-pyatspi    # a private accessibility bus, read as a screen reader
   jwm openbox                                 # window managers the windows are checked under
+  xfwm4                                       # and Xfce's, which frames windows its own way
 )
 
 usage() {
