@@ -134,6 +134,9 @@ private:
                     writeNoTitleBarButtonHints(window_);
                 if (!deferred_)
                     place();
+                // Held only until Qt has mapped the window, that is until the event loop runs.
+                if (x11::active() && x11::managerRuns() && x11::holdForResizeStep(window_))
+                    QTimer::singleShot(0, this, [this] { x11::mappedWithoutResizeStep(window_); });
                 break;
             case QEvent::Hide:
                 if (!event->spontaneous() && x11::active() && !x11::managerRuns())

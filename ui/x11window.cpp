@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include "ui/x11atoms.h"
@@ -108,6 +109,39 @@ std::optional<QMargins> frameBeforeMapping(QWidget* window) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (!deadline.hasExpired());
     return std::nullopt;
+}
+
+bool holdForResizeStep(QWidget* window) {
+    xcb_connection_t* c = connection();
+    const QScreen* screen = window->screen();
+    if (!c || !screen)
+        return false;
+    const qreal ratio = screen->devicePixelRatio();
+    const int step = qMax(1, qRound(ratio));
+    const QSize native = window->size() * ratio;
+    const QSize area = screen->size() * ratio;
+    if (step == 1 || native.width() * step < area.width() || native.height() * step < area.height())
+        return false;
+    xcb_grab_server(c);
+    xcb_flush(c);
+    return true;
+}
+
+void mappedWithoutResizeStep(QWidget* window) {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    constexpr std::uint32_t kResizeStep = 1U << 6;  // PResizeInc of the ICCCM size hints
+    auto hints =
+        property<std::uint32_t>(c, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 18);
+    if (!hints.empty() && (hints[0] & kResizeStep)) {
+        hints[0] &= ~kResizeStep;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, std::uint32_t(hints.size()), hints.data());
+    }
+    xcb_ungrab_server(c);
+    xcb_flush(c);
 }
 
 }  // namespace kerbona::ui::x11

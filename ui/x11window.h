@@ -20,4 +20,11 @@ bool managerRuns();
 // before the window maps (with the hints already written); none where the manager cannot say.
 std::optional<QMargins> frameBeforeMapping(QWidget* window);
 
+// Some managers take a fixed window whose size times its resize step reaches the screen's for a
+// full-screen one (Qt gives every window a step of one logical pixel, two device pixels at
+// 200 %). For such a window, call before it maps: the server is held while Qt maps it, and
+// mappedWithoutResizeStep() drops the step from the size hints and lets the manager go on.
+bool holdForResizeStep(QWidget* window);
+void mappedWithoutResizeStep(QWidget* window);
+
 }  // namespace kerbona::ui::x11

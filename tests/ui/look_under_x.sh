@@ -103,10 +103,13 @@ check_centred() {
 client_at() { settled "$1" | awk '{print $5, $6}'; }
 
 check_at() {  # name id x y: the client area stands there
-  local now
+  local now nx ny
   now="$(client_at "$2")"
-  if [ "$now" = "$3 $4" ]; then
-    echo "ok: $1 stands at $3 $4"
+  read -r nx ny <<<"$now"
+  # At 200 % the game places its windows in logical pixels, every second device pixel.
+  if [ -n "$nx" ] && [ $(( (nx - $3) * (nx - $3) )) -le $(( (SCALE - 1) ** 2 )) ] &&
+     [ $(( (ny - $4) * (ny - $4) )) -le $(( (SCALE - 1) ** 2 )) ]; then
+    echo "ok: $1 stands at $now, where it was left at $3 $4"
   else
     fail "$1 stands at $now, not at $3 $4 where the player left it"
   fi
