@@ -46,28 +46,6 @@ QMargins& lastDrawnFrame() {
     return frame;
 }
 
-// Where the client area goes, in logical pixels, for the outer frame to stand centred on the
-// area (both in device pixels): inside the area when it fits, as near the centre as the
-// logical grid allows.
-QPoint centredClient(QRect area, QSize client, QMargins frame, qreal ratio) {
-    auto axis = [ratio](int start, int length, int outer, int before) {
-        const int frameStart = start + (length - outer) / 2;
-        int logical = qRound((frameStart + before) / ratio);
-        if (outer <= length) {
-            // Rounding to the logical grid must not push the frame over an edge.
-            if (qRound(logical * ratio) - before < start)
-                logical = int(std::ceil((start + before) / ratio));
-            if (qRound(logical * ratio) - before + outer > start + length)
-                logical = int(std::floor((start + length - outer + before) / ratio));
-        }
-        return logical;
-    };
-    const int outerWidth = client.width() + frame.left() + frame.right();
-    const int outerHeight = client.height() + frame.top() + frame.bottom();
-    return {axis(area.x(), area.width(), outerWidth, frame.left()),
-            axis(area.y(), area.height(), outerHeight, frame.top())};
-}
-
 QRect devicePixels(QRect logical, qreal ratio) {
     return {qRound(logical.x() * ratio), qRound(logical.y() * ratio),
             qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
@@ -195,7 +173,7 @@ private:
         const qreal ratio = screen->devicePixelRatio();
         const QRect area = devicePixels(screen->availableGeometry(), ratio);
         const QSize client = devicePixels(QRect(QPoint(), window_->size()), ratio).size();
-        asked_ = centredClient(area, client, frame, ratio);
+        asked_ = centredClientPosition(area, client, frame, ratio);
         guessed_ = frame;
         window_->setGeometry(QRect(asked_, window_->size()));
     }
@@ -239,6 +217,28 @@ Placer* placerOf(QWidget* window) {
 }
 
 }  // namespace
+
+// Where the client area goes, in logical pixels, for the outer frame to stand centred on the
+// area (both in device pixels): inside the area when it fits, as near the centre as the
+// logical grid allows.
+QPoint centredClientPosition(QRect area, QSize client, QMargins frame, qreal ratio) {
+    auto axis = [ratio](int start, int length, int outer, int before) {
+        const int frameStart = start + (length - outer) / 2;
+        int logical = qRound((frameStart + before) / ratio);
+        if (outer <= length) {
+            // Rounding to the logical grid must not push the frame over an edge.
+            if (qRound(logical * ratio) - before < start)
+                logical = int(std::ceil((start + before) / ratio));
+            if (qRound(logical * ratio) - before + outer > start + length)
+                logical = int(std::floor((start + length - outer + before) / ratio));
+        }
+        return logical;
+    };
+    const int outerWidth = client.width() + frame.left() + frame.right();
+    const int outerHeight = client.height() + frame.top() + frame.bottom();
+    return {axis(area.x(), area.width(), outerWidth, frame.left()),
+            axis(area.y(), area.height(), outerHeight, frame.top())};
+}
 
 QScreen* gameScreen() {
     if (Form1 && Form1->isVisible() && Form1->screen())

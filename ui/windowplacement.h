@@ -1,6 +1,11 @@
 // Where the game's windows open, and how they behave towards the window manager.
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 class QScreen;
 class QWidget;
 
@@ -27,6 +32,11 @@ QScreen* gameScreen();
 // window manager runs, each window takes the input focus when it shows and gives it back when it
 // is hidden, as a manager would.
 void placeOnScreen(QWidget* window, Centring when, TitleBar titleBar = TitleBar::AsItsFlagsSay);
+
+// Where a client area of this size goes, in logical pixels, for its outer frame to stand centred
+// on the area (client, frame and area in device pixels, `ratio` of them to a logical pixel):
+// wholly inside the area when it fits, as near the centre as the logical grid allows.
+QPoint centredClientPosition(QRect area, QSize client, QMargins frame, qreal ratio);
 
 // For a window that settles its size in its own show handler: placeOnScreen() leaves the
 // placing to the placeNow() it calls after that.
