@@ -182,12 +182,21 @@ private:
     // have minimised with it.
     void restore() {
         if (Form1 && Form1 != window_ && Form1->isMinimized())
-            Form1->setWindowState(Form1->windowState() & ~Qt::WindowMinimized);
+            unminimise(Form1);
         if (window_->isVisible() && window_->isMinimized()) {
-            window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+            unminimise(window_);
             window_->raise();
             window_->activateWindow();
         }
+    }
+
+    static void unminimise(QWidget* window) {
+        // Qt asks for a change only from the state it set itself, never from one the manager
+        // chose: on X11 the window is mapped again, which is how a client leaves the icon.
+        if (x11::active())
+            x11::mapAgain(window);
+        else
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     }
 
     void watchHandle() {

@@ -144,4 +144,11 @@ void mappedWithoutResizeStep(QWidget* window) {
     xcb_flush(c);
 }
 
+void mapAgain(QWidget* window) {
+    if (xcb_connection_t* c = connection()) {
+        xcb_map_window(c, xcb_window_t(window->winId()));
+        xcb_flush(c);
+    }
+}
+
 }  // namespace kerbona::ui::x11

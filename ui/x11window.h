@@ -27,4 +27,7 @@ std::optional<QMargins> frameBeforeMapping(QWidget* window);
 bool holdForResizeStep(QWidget* window);
 void mappedWithoutResizeStep(QWidget* window);
 
+// Maps the window again: a minimised window asks its manager to show it so.
+void mapAgain(QWidget* window);
+
 }  // namespace kerbona::ui::x11
