@@ -57,12 +57,15 @@ if [ "$WM" != none ]; then
   *) "$WM" >/dev/null 2>&1 & ;;
   esac
   manager=$!
-  # Ready once it announces itself and what it supports, and what its panels leave free.
-  for _ in $(seq 300); do
+  # Ready once it announces itself and what it supports, and what its panels leave free: on
+  # one busy processor that can take a while.
+  ready=0
+  for _ in $(seq 1200); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && has_supported _NET_WORKAREA &&
-      xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break
+      xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && { ready=1; break; }
     sleep 0.05
   done
+  [ "$ready" = 1 ] || { echo "FAIL: $WM did not announce itself within a minute"; exit 1; }
 fi
 
 # The part of the screen a window is centred in: what the manager's panels leave free, else all.
@@ -200,7 +203,8 @@ focus() {
       xdotool windowactivate "$1" 2>/dev/null
       FOCUS_WAIT_MS=5000 "$PROBE" focused "$1" && return 0
     done
-    fail "the manager gave window $1 no keyboard"
+    fail "the manager gave window $1 no keyboard (the focus is on $(xdotool getwindowfocus 2>/dev/null);" \
+      "$(xprop -id "$1" WM_STATE _NET_WM_STATE 2>/dev/null | tr '\n' ' '); open: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' ',')"
   fi
 }
 
