@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMarginsF>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>

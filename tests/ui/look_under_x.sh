@@ -51,21 +51,31 @@ set -uo pipefail
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 has_supported() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "$1"; }
-if [ "$WM" != none ]; then
+start_manager() {
   case "$WM" in
-  xfwm4) xfwm4 --compositor=off --sm-client-disable >/dev/null 2>&1 & ;;
-  *) "$WM" >/dev/null 2>&1 & ;;
+  xfwm4) xfwm4 --compositor=off --sm-client-disable >"$WM_LOG" 2>&1 & ;;
+  *) "$WM" >"$WM_LOG" 2>&1 & ;;
   esac
   manager=$!
+}
+if [ "$WM" != none ]; then
+  WM_LOG="$PWD/manager.log"  # in the test's own folder, removed with it
+  start_manager
   # Ready once it announces itself and what it supports, and what its panels leave free: on
-  # one busy processor that can take a while.
-  ready=0
-  for _ in $(seq 1200); do
+  # one busy processor that can take a while. A manager that ends before that (one that lost
+  # its first round with a new server) is started again.
+  ready=0 starts=1 deadline=$((SECONDS + 120))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && has_supported _NET_WORKAREA &&
       xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && { ready=1; break; }
+    if ! kill -0 "$manager" 2>/dev/null && [ "$starts" -lt 3 ]; then
+      echo "note: $WM ended at start ($(tr '\n' ' ' <"$WM_LOG" | cut -c1-200)); starting it again"
+      starts=$((starts + 1))
+      start_manager
+    fi
     sleep 0.05
   done
-  [ "$ready" = 1 ] || { echo "FAIL: $WM did not announce itself within a minute"; exit 1; }
+  [ "$ready" = 1 ] || { echo "FAIL: $WM did not announce itself within two minutes: $(tr '\n' ' ' <"$WM_LOG" | cut -c1-300)"; exit 1; }
 fi
 
 # The part of the screen a window is centred in: what the manager's panels leave free, else all.
