@@ -201,6 +201,13 @@ wait_for() {  # a visible window with this exact title, other than the ones give
   return 1
 }
 missing() { failures=$((failures + 1)); }
+closed() {  # name id: the window went when its closing key was pressed
+  for _ in $(seq 400); do
+    xwininfo -id "$2" 2>/dev/null | grep -q IsViewable || return 0
+    sleep 0.05
+  done
+  fail "$1 is still open after its closing key (the focus is on $(xdotool getwindowfocus 2>/dev/null))"
+}
 
 # The keyboard to the window: the manager gives it when asked; with no manager the game must
 # have given it itself.
@@ -247,6 +254,7 @@ dialog_twice() {
     left_at[$name]="$(client_at "$d")"
     [ "$round" = 1 ] && [ -n "${EXTRA:-}" ] && "$EXTRA" "$d"
     focus "$d"; xdotool key $close
+    closed "$name (opening $round)" "$d"
     focus "$MAIN"
   done
 }
@@ -320,6 +328,7 @@ for round in 1 2; do
     check_no_buttons "the name entry (opening $round)" "$d"
     left_at[entry]="$(client_at "$d")"
     focus "$d"; xdotool key Return
+    closed "the name entry (opening $round)" "$d"
   else
     missing
   fi
@@ -336,6 +345,9 @@ chmod +x "$work/inside.sh"
 
 cd "$work"
 status=0
+# A key held down longer than the server's repeat delay comes again: on a busy processor the
+# tools' press and release can be that far apart, and a second F10 is a second game's end.
+no_repeat="-ardelay 30000 -arinterval 30000"
 # SCALE=2 takes the pictures at 200 % on a screen twice the size.
 scale="${SCALE:-1}"
 sizes=(1024x768 1024x480)
@@ -345,7 +357,7 @@ for size in "${sizes[@]}"; do
   size="$((${size%x*} * scale))x$((${size#*x} * scale))"
   env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work/runtime" \
     KERBONA_EXE="$exe" WM="$wm" PROBE="$probe" HONOURS_HINTS="$honours_hints" BUTTONS="$buttons" SHOTS="$shots" \
-    SMALL="$small" SCALE="$scale" "${bus[@]}" xvfb-run -a -s "-screen 0 ${size}x24" "$work/inside.sh" ||
+    SMALL="$small" SCALE="$scale" "${bus[@]}" xvfb-run -a -s "-screen 0 ${size}x24 $no_repeat" "$work/inside.sh" ||
     status=1
 done
 exit "$status"
