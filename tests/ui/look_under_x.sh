@@ -187,17 +187,22 @@ check_not_minimised() {
   fi
 }
 
-wait_for() {  # a visible window with this exact title, other than the ones given
-  local title="$1"; shift
-  for _ in $(seq 400); do
-    for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
-      local known=0
-      for other in "$@"; do [ "$id" = "$other" ] && known=1; done
-      [ "$known" = 0 ] && { echo "$id"; return 0; }
-    done
+visible_named() {  # a visible window with this exact title, other than the ones given
+  local title="$1" id other known; shift
+  for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+    known=0
+    for other in "$@"; do [ "$id" = "$other" ] && known=1; done
+    [ "$known" = 0 ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+wait_for() {  # the same, waited for
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    visible_named "$@" && return 0
     sleep 0.05
   done
-  echo "FAIL: no window \"$title\" appeared"
+  echo "FAIL: no window \"$1\" appeared" >&2
   return 1
 }
 missing() { failures=$((failures + 1)); }
@@ -310,7 +315,13 @@ play_a_little() {
 }
 name_entry() { xdotool type --delay 20 'ŐŰÁÉÚŐŰÁÉÚŐŰÁÉÚŐŰÁÉ'; }
 for round in 1 2; do
-  play_a_little
+  # The clock runs while the squares are clicked: a slow machine may see the game end by
+  # itself with no points, and then plays again.
+  for _ in 1 2 3; do
+    play_a_little
+    over="$(visible_named 'Vége a játéknak')" || break
+    focus "$over"; xdotool key Return; closed "the game-over dialog" "$over"
+  done
   focus "$MAIN"; xdotool key F10
   if d="$(wait_for 'Gratula!')"; then
     if [ "$round" = 1 ]; then
