@@ -315,15 +315,23 @@ play_a_little() {
 }
 name_entry() { xdotool type --delay 20 'ŐŰÁÉÚŐŰÁÉÚŐŰÁÉÚŐŰÁÉ'; }
 for round in 1 2; do
-  # The clock runs while the squares are clicked: a slow machine may see the game end by
-  # itself with no points, and then plays again.
+  # The clock runs while the squares are clicked: on a slow machine the game may end by itself
+  # with no points, and F10 then ends a game with none: that game is closed and played again.
+  d=""
   for _ in 1 2 3; do
     play_a_little
-    over="$(visible_named 'Vége a játéknak')" || break
-    focus "$over"; xdotool key Return; closed "the game-over dialog" "$over"
+    focus "$MAIN"; xdotool key F10
+    deadline=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      d="$(visible_named 'Gratula!')" && break
+      if over="$(visible_named 'Vége a játéknak')"; then
+        focus "$over"; xdotool key Return; closed "the game-over dialog" "$over"; d=""; break
+      fi
+      sleep 0.05
+    done
+    [ -n "$d" ] && break
   done
-  focus "$MAIN"; xdotool key F10
-  if d="$(wait_for 'Gratula!')"; then
+  if [ -n "$d" ]; then
     if [ "$round" = 1 ]; then
       focus "$d"; name_entry
       check_centred "the name entry" "$d" listinput
@@ -341,7 +349,7 @@ for round in 1 2; do
     focus "$d"; xdotool key Return
     closed "the name entry (opening $round)" "$d"
   else
-    missing
+    fail "three games in a row earned no name entry"
   fi
 done
 focus "$MAIN"
