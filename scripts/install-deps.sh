@@ -37,6 +37,7 @@ test=(
   orca speech-dispatcher                      # the screen reader the game is heard through, and its
   speech-dispatcher-espeak-ng                 #   speech server with the espeak-ng voice (Hungarian)
   jwm openbox                                 # window managers the windows are checked under
+  xfwm4                                       # and Xfce's, which frames windows its own way
 )
 
 usage() {

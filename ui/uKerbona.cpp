@@ -187,7 +187,7 @@ TForm1::TForm1(data::SettingsInForce& inForce, core::RandomSource& random, QWidg
 
     // Not resizable: the window keeps the size of the menu bar plus the 684 x 410 client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    centreOnScreen(this, Centring::WhenFirstShown);
+    placeOnScreen(this, Centring::WhenFirstShown);
 
     inForce_.onBackgroundChange = [this](bool on) { setBackgroundPictureVisible(on); };
 }

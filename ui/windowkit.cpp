@@ -22,7 +22,7 @@
 #include "ui/globals.h"
 #include "ui/rawpicture.h"
 #include "ui/uKerbona.h"
-#include "ui/x11hints.h"
+#include "ui/windowplacement.h"
 
 namespace kerbona::ui {
 
@@ -72,133 +72,25 @@ Made& made() {
 
 namespace {
 
-// The frame around a window as the window manager drew it; none before the window is mapped.
-QMargins frameOf(const QWidget* window) {
-    const QRect outer = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
-}
-
-// Puts a window in the middle of the game's screen when it shows, and once the window manager
-// has framed it (its first exposure comes after the frame) checks the place again with the frame
-// it really got: the frame of a window not yet mapped is only known from a window already framed.
-class Centrer : public QObject {
-public:
-    Centrer(QWidget* window, Centring when) : QObject(window), window_(window), when_(when) {
-        window->installEventFilter(this);
-    }
-
-    void place() {
-        if (when_ == Centring::WhenFirstShown && placed_)
-            return;
-        placed_ = true;
-        QMargins frame = frame_;
-        if (frame.isNull() && Form1 && Form1 != window_ && Form1->isVisible())
-            frame = frameOf(Form1);  // the same manager frames the game's windows alike
-        moveFrameTo(frame);
-        awaitingFrame_ = true;
-        if (QWindow* handle = window_->windowHandle(); handle && handle != watched_) {
-            handle->installEventFilter(this);
-            watched_ = handle;
-        }
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Show && !event->spontaneous() &&
-            !deferred_) {
-            place();
-        } else if (watched == watched_ && event->type() == QEvent::Expose && awaitingFrame_ &&
-                   watched_->isExposed()) {
-            awaitingFrame_ = false;
-            frame_ = frameOf(window_);
-            moveFrameTo(frame_);
-            // Only an X11 window manager places a window behind the program's back.
-            corrections_ =
-                QGuiApplication::platformName() == QLatin1String("xcb") ? kCorrections : 0;
-        } else if (watched == window_ && event->type() == QEvent::Move && event->spontaneous() &&
-                   corrections_ > 0) {
-            // A window manager may place a new window itself after its first exposure (openbox
-            // does with a box over a dialog), or tell its frame only then: until the window is
-            // reported where it was asked to be, a move the manager makes is undone. Once it is
-            // there, moves are the player's and stay.
-            frame_ = frameOf(window_);
-            corrections_ = moveFrameTo(frame_) ? corrections_ - 1 : 0;
-        }
-        return false;
-    }
-
-    // For a window that settles its size in its own show handler: it calls place() after that.
-    void placeFromShowHandler() { deferred_ = true; }
-
-private:
-    // The window's client area is placed, so that the outer frame of the given size is centred:
-    // before mapping, the window manager puts the client where it is asked to.
-    // False when the window already stands there (or cannot be placed at all).
-    bool moveFrameTo(const QMargins& frame) {
-        // A Wayland client cannot place its windows: the compositor chooses, and a move would
-        // only be ignored.
-        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-            return false;
-        const QScreen* screen = gameScreen();
-        if (!screen)
-            return false;
-        const QRect area = screen->availableGeometry();
-        const QSize outer = window_->size().grownBy(frame);
-        const QPoint frameTopLeft(area.x() + (area.width() - outer.width()) / 2,
-                                  area.y() + (area.height() - outer.height()) / 2);
-        const QPoint clientTopLeft = frameTopLeft + QPoint(frame.left(), frame.top());
-        if (window_->geometry().topLeft() == clientTopLeft)
-            return false;
-        window_->setGeometry(QRect(clientTopLeft, window_->size()));
-        return true;
-    }
-
-    // A manager that keeps placing the window its own way is let be after this many tries.
-    static constexpr int kCorrections = 3;
-
-    QWidget* window_;
-    Centring when_;
-    int corrections_ = 0;
-    QWindow* watched_ = nullptr;
-    QMargins frame_;
-    bool placed_ = false;
-    bool awaitingFrame_ = false;
-    bool deferred_ = false;
-};
-
 // A message box that is centred once its own show handler has settled its size.
 class GameMessageBox : public QMessageBox {
 public:
     GameMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                    QWidget* parent)
-        : QMessageBox(icon, title, text, QMessageBox::Ok, parent),
-          centrer_(new Centrer(this, Centring::EveryTimeShown)) {
-        centrer_->placeFromShowHandler();
+        : QMessageBox(icon, title, text, QMessageBox::Ok, parent) {
+        placeOnScreen(this, Centring::EveryTimeShown);
+        placeFromShowHandler(this);
     }
 
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
         if (!event->spontaneous())
-            centrer_->place();
+            placeNow(this);
     }
-
-private:
-    Centrer* centrer_;
 };
 
 }  // namespace
-
-QScreen* gameScreen() {
-    if (Form1 && Form1->isVisible() && Form1->screen())
-        return Form1->screen();
-    return QGuiApplication::primaryScreen();
-}
-
-void centreOnScreen(QWidget* window, Centring when) {
-    new Centrer(window, when);
-}
 
 FixedDialog::FixedDialog(const QString& caption, int width, int height, Centring centring,
                          QWidget* parent)
@@ -208,8 +100,7 @@ FixedDialog::FixedDialog(const QString& caption, int width, int height, Centring
     setFont(gameFont());
     setFixedSize(width, height);
     setModal(true);
-    centreOnScreen(this, centring);
-    askForNoTitleBarButtons(this);
+    placeOnScreen(this, centring, TitleBar::NoButtons);
 }
 
 void FixedDialog::ensureBuilt() {

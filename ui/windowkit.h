@@ -13,26 +13,13 @@
 #include <QSize>
 #include <QString>
 
-class QScreen;
+#include "ui/windowplacement.h"
 
 namespace kerbona::ui {
 
 // The game's font: MS Sans Serif where it is installed, else a metric-friendly stand-in narrowed
 // so the texts fit the fixed layouts. Every window, menu, table and message box uses it.
 QFont gameFont(int pixelSize = 11, bool bold = false);
-
-// When a window is put in the middle of its screen.
-enum class Centring { WhenFirstShown, EveryTimeShown };
-
-// The screen a window of the game belongs on: the main window's once it is on view, else the
-// primary screen (the small-screen warning comes before the main window).
-QScreen* gameScreen();
-
-// Centres the window's outer frame, the one the window manager really gives it, on the game's
-// screen: placed before it maps with the best frame known, and moved again once its own frame is
-// known if that differs. A window moved by the user afterwards stays where it was put, until its
-// next showing where that showing centres it again.
-void centreOnScreen(QWidget* window, Centring when);
 
 // A modal dialog of a fixed client size with no title-bar buttons, in the game's font, centred as
 // its window's rules say. Escape presses the cancel button where there is one and otherwise does

@@ -3,12 +3,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 
-#include <xcb/xcb.h>
-#include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
+
+#include "ui/x11atoms.h"
 
 namespace kerbona::ui {
 
@@ -28,19 +26,13 @@ constexpr std::uint32_t kMotifFunctionMove = 4;
 constexpr std::uint32_t kMotifDecorBorder = 2;
 constexpr std::uint32_t kMotifDecorTitle = 8;
 
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    const auto cookie = xcb_intern_atom(connection, 0, std::uint16_t(qstrlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return found;
-}
+}  // namespace
 
-void writeHints(QWidget* dialog) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+void writeNoTitleBarButtonHints(QWidget* dialog) {
+    using x11::atom;
+    xcb_connection_t* c = x11::connection();
+    if (!c)
         return;
-    xcb_connection_t* c = x11->connection();
     const auto window = xcb_window_t(dialog->winId());
 
     const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
@@ -57,27 +49,6 @@ void writeHints(QWidget* dialog) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_ALLOWED_ACTIONS"),
                         XCB_ATOM_ATOM, 32, actions.size(), actions.data());
     xcb_flush(c);
-}
-
-// Writes the hints at the dialog's first showing, when its X11 window exists but is not mapped
-// yet, so building a dialog that never shows makes no window.
-class HintsOnFirstShow : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            watched->removeEventFilter(this);
-            writeHints(static_cast<QWidget*>(watched));
-            deleteLater();
-        }
-        return false;
-    }
-};
-
-}  // namespace
-
-void askForNoTitleBarButtons(QWidget* dialog) {
-    dialog->installEventFilter(new HintsOnFirstShow(dialog));
 }
 
 }  // namespace kerbona::ui

@@ -226,8 +226,11 @@ def main_window_checks(pyatspi, app, env):
 
     events = Events(pyatspi)
     wid = xdo(env, "search", "--name", "^Kerbona$").split()
+    # With no window manager the game gives its window the focus itself as it shows.
+    focused_at_once = has(knight, pyatspi.STATE_FOCUSED)
     xdo(env, "windowfocus", "--sync", wid[0])
-    check(events.wait(lambda t, role, n, d: t.startswith("object:state-changed:focused") and d == 1
+    check(focused_at_once or
+          events.wait(lambda t, role, n, d: t.startswith("object:state-changed:focused") and d == 1
                       and n == knights[0][1]),
           "the knight's square gets the focus when the window does: " + repr(events.seen[-3:]))
     check(has(knight, pyatspi.STATE_FOCUSED), "the knight's square is focused")

@@ -1,27 +1,45 @@
 #!/usr/bin/env bash
-# The real game under Xvfb at 1024 x 768, with or without a window manager: the main window and
-# every dialog open with their outer frame in the middle of the screen (of the part a manager's
-# panel leaves free), and the small-screen warning in the middle of a 1024 x 480 screen; under a
-# manager that reads the dialogs' hints (jwm), it offers no minimising, maximising or closing on
-# any of them. Usage: look_under_x.sh kerbona none|openbox|jwm [folder for screenshots].
-# Exits 77 (skipped) where the X tools or the manager are missing.
+# The real game under Xvfb at 1024 x 768, with or without a window manager, each window as the
+# manager reports it once the manager and the game have both handled all that came before (no
+# fixed waits): the main window and every dialog open with their outer frame in the middle of the
+# screen (of the part a manager's panel leaves free) and wholly on it, and the small-screen
+# warning in the middle of a 1024 x 480 screen. Under a manager, each window dragged by its title
+# bar with the pointer, right after it appears and again later, stays where it was dropped; each
+# dialog opened twice carries the same hints both times, and none offers minimising, maximising
+# or closing under a manager that reads the hints; a dialog asked to minimise stays on view, and
+# so does the main window. With no manager, each window has the keyboard when it shows and the
+# one below it when it closes.
+# Usage: look_under_x.sh kerbona none|openbox|jwm|xfwm4 wmprobe [folder for screenshots].
+# SCALE=2 runs it at 200 % on a screen twice the size. Exits 77 (skipped) where the X tools or
+# the manager are missing.
 set -euo pipefail
 # The dialogs' titles are Hungarian: xdotool matches them only in a UTF-8 locale, which a bare
 # environment (a CI user's, say) does not set.
 export LC_ALL=C.UTF-8
 exe="$(realpath "$1")"
 wm="$2"
-shots="${3:-}"
+probe="$(realpath "$3")"
+shots="${4:-}"
 for tool in xvfb-run Xvfb xdotool xwininfo xprop import; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 if [ "$wm" != none ]; then
   command -v "$wm" >/dev/null || { echo "SKIPPED: the window manager $wm is not installed"; exit 77; }
 fi
+bus=()
+if [ "$wm" = xfwm4 ]; then
+  # xfwm4 reads its settings over a session bus: a private one, gone with the test.
+  command -v dbus-run-session >/dev/null || { echo "SKIPPED: xfwm4 needs dbus-run-session (dbus-daemon)"; exit 77; }
+  bus=(dbus-run-session --)
+fi
 [ -z "$shots" ] || { mkdir -p "$shots"; shots="$(realpath "$shots")"; }
-# Openbox draws its buttons whatever a window asks, so only the others are held to the hints.
-honours_hints=0
-[ "$wm" = jwm ] && honours_hints=1
+# Openbox offers minimising and closing whatever a window asks, and xfwm4 closing: each manager
+# is held to what it honours.
+honours_hints=0 buttons='MINIMIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT'
+case "$wm" in
+jwm) honours_hints=1 buttons="$buttons|CLOSE" ;;
+xfwm4) honours_hints=1 ;;
+esac
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -31,11 +49,33 @@ cat >"$work/inside.sh" <<'INSIDE'
 #!/usr/bin/env bash
 set -uo pipefail
 failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+has_supported() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "$1"; }
+start_manager() {
+  case "$WM" in
+  xfwm4) xfwm4 --compositor=off --sm-client-disable >"$WM_LOG" 2>&1 & ;;
+  *) "$WM" >"$WM_LOG" 2>&1 & ;;
+  esac
+  manager=$!
+}
 if [ "$WM" != none ]; then
-  "$WM" >/dev/null 2>&1 &
-  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-  # A manager with a panel says what the panel leaves free just after it announces itself.
-  for _ in $(seq 20); do xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && break; sleep 0.1; done
+  WM_LOG="$PWD/manager.log"  # in the test's own folder, removed with it
+  start_manager
+  # Ready once it announces itself and what it supports, and what its panels leave free: on
+  # one busy processor that can take a while. A manager that ends before that (one that lost
+  # its first round with a new server) is started again.
+  ready=0 starts=1 deadline=$((SECONDS + 120))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && has_supported _NET_WORKAREA &&
+      xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && { ready=1; break; }
+    if ! kill -0 "$manager" 2>/dev/null && [ "$starts" -lt 3 ]; then
+      echo "note: $WM ended at start ($(tr '\n' ' ' <"$WM_LOG" | cut -c1-200)); starting it again"
+      starts=$((starts + 1))
+      start_manager
+    fi
+    sleep 0.05
+  done
+  [ "$ready" = 1 ] || { echo "FAIL: $WM did not announce itself within two minutes: $(tr '\n' ' ' <"$WM_LOG" | cut -c1-300)"; exit 1; }
 fi
 
 # The part of the screen a window is centred in: what the manager's panels leave free, else all.
@@ -48,63 +88,79 @@ work_area() {
   fi
 }
 
-# The window's outer frame: its client area grown by the frame the manager says it drew.
-frame_of() {
-  local id="$1" x y w h l=0 r=0 t=0 b=0
-  x="$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print $4}')"
-  y="$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $4}')"
-  w="$(xwininfo -id "$id" | awk '/Width:/ {print $2}')"
-  h="$(xwininfo -id "$id" | awk '/Height:/ {print $2}')"
-  if ext="$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9]*, [0-9]*, [0-9]*, [0-9]*')"; then
-    IFS=', ' read -r l r t b <<<"$ext"
-  fi
-  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b)) $x $y $w $h"
-}
+# The frame and client area once the manager has framed the window and both it and the game
+# have handled all that came before.
+settled() { "$PROBE" settle "$1"; }
 
 check_centred() {
-  local name="$1" id="$2" fx fy fw fh cx cy cw ch ax ay aw ah dx dy settled=0
-  # A loaded machine maps a window before its manager and the game have finished placing it:
-  # the place counts once two readings a little apart agree, within a few seconds.
-  for _ in $(seq 25); do
-    sleep 0.2
-    read -r fx fy fw fh cx cy cw ch <<<"$(frame_of "$id")"
-    read -r ax ay aw ah <<<"$(work_area)"
-    dx=$(( (2 * fx + fw) - (2 * ax + aw) )) dy=$(( (2 * fy + fh) - (2 * ay + ah) ))
-    if [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]; then
-      settled=$((settled + 1))
-      [ "$settled" -ge 2 ] && break
-    else
-      settled=0
-    fi
-  done
-  if [ "$settled" -ge 2 ]; then
+  local name="$1" id="$2" fx fy fw fh cx cy cw ch ax ay aw ah dx dy
+  read -r fx fy fw fh cx cy cw ch <<<"$(settled "$id")"
+  read -r ax ay aw ah <<<"$(work_area)"
+  dx=$(( (2 * fx + fw) - (2 * ax + aw) )) dy=$(( (2 * fy + fh) - (2 * ay + ah) ))
+  if [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]; then
     echo "ok: $name frame ${fw}x${fh}+${fx}+${fy} is centred on ${aw}x${ah}+${ax}+${ay}"
   else
-    echo "FAIL: $name frame ${fw}x${fh}+${fx}+${fy} is off the centre of ${aw}x${ah}+${ax}+${ay} by ($((dx / 2)), $((dy / 2)))"
-    failures=$((failures + 1))
+    fail "$name frame ${fw}x${fh}+${fx}+${fy} is off the centre of ${aw}x${ah}+${ax}+${ay} by ($((dx / 2)), $((dy / 2)))"
   fi
-  # The main window and the credit box, a message box, keep their buttons; the dialogs have none.
-  case "$name" in
-  "the main window" | "the credit box") ;;
-  *) [ "$HONOURS_HINTS" = 0 ] || check_no_buttons "$name" "$id" ;;
-  esac
-  if [ -n "$SHOTS" ]; then
+  # Wholly on the free area, unless larger than it.
+  if { [ "$fw" -le "$aw" ] && { [ "$fx" -lt "$ax" ] || [ $((fx + fw)) -gt $((ax + aw)) ]; }; } ||
+     { [ "$fh" -le "$ah" ] && { [ "$fy" -lt "$ay" ] || [ $((fy + fh)) -gt $((ay + ah)) ]; }; }; then
+    fail "$name frame ${fw}x${fh}+${fx}+${fy} is partly off ${aw}x${ah}+${ax}+${ay}"
+  fi
+  if [ -n "$SHOTS" ] && [ -n "${3:-}" ]; then
     import -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$SHOTS/$3.png"
   fi
 }
 
-# What the manager lets the user do to the window, as it says in the window's allowed actions.
-allowed_actions() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -o '_NET_WM_ACTION_[A-Z_]*' | sort -u | tr '\n' ' '; }
+# Where the client area stands once settled.
+client_at() { settled "$1" | awk '{print $5, $6}'; }
 
-# A title-bar button is an action the manager allows: none of minimising, maximising or closing.
+check_at() {  # name id x y: the client area stands there
+  local now nx ny
+  now="$(client_at "$2")"
+  read -r nx ny <<<"$now"
+  # At 200 % the game places its windows in logical pixels, every second device pixel.
+  if [ -n "$nx" ] && [ $(( (nx - $3) * (nx - $3) )) -le $(( (SCALE - 1) ** 2 )) ] &&
+     [ $(( (ny - $4) * (ny - $4) )) -le $(( (SCALE - 1) ** 2 )) ]; then
+    echo "ok: $1 stands at $now, where it was left at $3 $4"
+  else
+    fail "$1 stands at $now, not at $3 $4 where the player left it"
+  fi
+}
+
+# Drags the window by its title bar with the pointer: it stays where it was dropped.
+check_drag() {
+  local name="$1" id="$2" dx="$3" dy="$4" when="$5" cx cy ax ay after
+  [ "$WM" != none ] || return 0
+  read -r _ _ _ _ cx cy _ _ <<<"$("$PROBE" settle "$id")"
+  if ! after="$("$PROBE" drag "$id" "$dx" "$dy")"; then
+    fail "$name could not be dragged $when"
+    return
+  fi
+  read -r _ _ _ _ ax ay _ _ <<<"$after"
+  if [ "$ax $ay" = "$((cx + dx)) $((cy + dy))" ]; then
+    echo "ok: $name dragged $when by ($dx, $dy) stays where it was dropped"
+  else
+    fail "$name dragged $when from $cx $cy by ($dx, $dy) stands at $ax $ay"
+  fi
+}
+
+# What the window asks of the manager, and what the manager lets the user do to it.
+allowed_actions() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -o '_NET_WM_ACTION_[A-Z_]*' | sort -u | tr '\n' ' '; }
+hints_of() {
+  echo "$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null)|$(xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null)|$(allowed_actions "$1")"
+}
+
+# A title-bar button is an action the manager allows: no minimising or maximising, and under a
+# manager that lets a window go without it, no closing.
 check_no_buttons() {
   local name="$1" actions
+  [ "$HONOURS_HINTS" = 1 ] || return 0
   actions="$(allowed_actions "$2")"
-  if grep -qE '_NET_WM_ACTION_(MINIMIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT|CLOSE) ' <<<"$actions"; then
-    echo "FAIL: the manager offers buttons on $name: $actions"
-    failures=$((failures + 1))
+  if grep -qE "_NET_WM_ACTION_($BUTTONS) " <<<"$actions"; then
+    fail "the manager offers buttons on $name: $actions"
   else
-    echo "ok: $name offers no minimising, maximising or closing: $actions"
+    echo "ok: $name offers none of ${BUTTONS//|/, }: $actions"
   fi
 }
 
@@ -114,27 +170,99 @@ check_manager_lists_actions() {
   if grep -q '_NET_WM_ACTION_CLOSE ' <<<"$(allowed_actions "$1")"; then
     echo "ok: the manager lists the windows' allowed actions"
   else
-    echo "FAIL: the manager lists no closing on the main window, so it tells nothing of the dialogs"
-    failures=$((failures + 1))
+    fail "the manager lists no closing on the main window, so it tells nothing of the dialogs"
   fi
 }
 
-wait_for() {  # a visible window with this exact title, other than the ones given
-  local title="$1"; shift
-  for _ in $(seq 200); do
-    for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
-      local known=0
-      for other in "$@"; do [ "$id" = "$other" ] && known=1; done
-      [ "$known" = 0 ] && { echo "$id"; return 0; }
-    done
-    sleep 0.1
+# The dialog asked to minimise (as a task bar would) is on view at once, and so is the main window.
+check_not_minimised() {
+  local name="$1" id="$2" state main_state
+  [ "$WM" != none ] || return 0
+  state="$("$PROBE" minimise "$id")" || { fail "$name: the minimising was not answered"; return; }
+  main_state="$("$PROBE" state "$MAIN")"
+  if [ "$state $main_state" = "normal normal" ]; then
+    echo "ok: $name asked to minimise stays on view, and the main window too"
+  else
+    fail "$name asked to minimise is $state, the main window $main_state"
+  fi
+}
+
+visible_named() {  # a visible window with this exact title, other than the ones given
+  local title="$1" id other known; shift
+  for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+    known=0
+    for other in "$@"; do [ "$id" = "$other" ] && known=1; done
+    [ "$known" = 0 ] && { echo "$id"; return 0; }
   done
-  echo "FAIL: no window \"$title\" appeared"
+  return 1
+}
+wait_for() {  # the same, waited for
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    visible_named "$@" && return 0
+    sleep 0.05
+  done
+  echo "FAIL: no window \"$1\" appeared" >&2
   return 1
 }
 missing() { failures=$((failures + 1)); }
+closed() {  # name id: the window went when its closing key was pressed
+  for _ in $(seq 400); do
+    xwininfo -id "$2" 2>/dev/null | grep -q IsViewable || return 0
+    sleep 0.05
+  done
+  fail "$1 is still open after its closing key (the focus is on $(xdotool getwindowfocus 2>/dev/null))"
+}
 
-focus() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; sleep 0.2; }
+# The keyboard to the window: the manager gives it when asked; with no manager the game must
+# have given it itself.
+focus() {
+  if [ "$WM" = none ]; then
+    "$PROBE" focused "$1" || fail "window $1 ($(xprop -id "$1" WM_NAME | cut -d'"' -f2)) does not have the keyboard"
+  else
+    # A manager may let a request to activate pass while it is busy with another window.
+    for _ in 1 2 3 4; do
+      xdotool windowactivate "$1" 2>/dev/null
+      FOCUS_WAIT_MS=5000 "$PROBE" focused "$1" && return 0
+    done
+    fail "the manager gave window $1 no keyboard (the focus is on $(xdotool getwindowfocus 2>/dev/null);" \
+      "$(xprop -id "$1" WM_STATE _NET_WM_STATE 2>/dev/null | tr '\n' ' '); open: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' ',')"
+  fi
+}
+
+# Opens a dialog twice with the keys given: centred or where it was left, dragged at once and
+# again, the same hints both times, and not minimised; closed with the keys given.
+declare -A first_hints left_at
+dialog_twice() {
+  local name="$1" title="$2" shot="$3" every_time="$4" open="$5" close="$6" d round
+  for round in 1 2; do
+    focus "$MAIN"; xdotool key $open
+    d="$(wait_for "$title")" || { missing; return; }
+    if [ "$round" = 1 ] || [ "$every_time" = 1 ]; then
+      check_centred "$name (opening $round)" "$d" "$([ "$round" = 1 ] && echo "$shot")"
+    else
+      check_at "$name (opening 2)" "$d" ${left_at[$name]}
+    fi
+    check_no_buttons "$name (opening $round)" "$d"
+    if [ "$round" = 1 ]; then
+      first_hints[$name]="$(hints_of "$d")"
+      check_drag "$name" "$d" -41 29 "right after it appears"
+    else
+      if [ "$(hints_of "$d")" = "${first_hints[$name]}" ]; then
+        echo "ok: $name carries the same hints at its second opening"
+      else
+        fail "$name's hints changed at its second opening: ${first_hints[$name]} then $(hints_of "$d")"
+      fi
+      check_drag "$name" "$d" 41 -29 "at its second opening"
+      check_not_minimised "$name" "$d"
+    fi
+    left_at[$name]="$(client_at "$d")"
+    [ "$round" = 1 ] && [ -n "${EXTRA:-}" ] && "$EXTRA" "$d"
+    focus "$d"; xdotool key $close
+    closed "$name (opening $round)" "$d"
+    focus "$MAIN"
+  done
+}
 
 if [ "$SMALL" = 1 ]; then
   "$KERBONA_EXE" 2>/dev/null &
@@ -150,54 +278,95 @@ fi
 head -c 280 /dev/zero >HISCORE.DAT
 "$KERBONA_EXE" 2>>"${LOG:-/dev/null}" &
 game=$!
-main="$(wait_for Kerbona)" || exit 1
-check_centred "the main window" "$main" main
-check_manager_lists_actions "$main"
+MAIN="$(wait_for Kerbona)" || exit 1
+check_centred "the main window" "$MAIN" main
+check_manager_lists_actions "$MAIN"
+check_drag "the main window" "$MAIN" 37 23 "right after it appears"
 
-focus "$main"; xdotool key F9
-if d="$(wait_for 'Beállítások')"; then check_centred "the settings" "$d" options; focus "$d"; xdotool key Return; else missing; fi
-focus "$main"; xdotool key alt+s n
-if d="$(wait_for 'Kerbona névjegye')"; then
-  check_centred "About" "$d" about
-  # Shift with the right button on the word-mark: the credit box.
-  eval "$(xdotool getwindowgeometry --shell "$d")"
+dialog_twice "the settings" 'Beállítások' options 1 F9 Return
+
+# Shift with the right button on the word-mark of About: the credit box.
+credits() {
+  local c
+  eval "$(xdotool getwindowgeometry --shell "$1")"
   xdotool mousemove $((X + 120 * SCALE)) $((Y + 30 * SCALE)) keydown shift click 3 keyup shift
-  if c="$(wait_for Kerbona "$main")"; then check_centred "the credit box" "$c" credits; focus "$c"; xdotool key Return; else missing; fi
-  focus "$d"; xdotool key Return
-else
-  missing
-fi
-focus "$main"; xdotool key alt+e t
-if d="$(wait_for 'Lista törlése')"; then check_centred "the clear-list question" "$d" delhisco; focus "$d"; xdotool key Escape; else missing; fi
-focus "$main"; xdotool key F10
-if d="$(wait_for 'Vége a játéknak')"; then check_centred "the game-over dialog" "$d" gameover; focus "$d"; xdotool key Return; else missing; fi
+  if c="$(wait_for Kerbona "$MAIN")"; then
+    check_centred "the credit box" "$c" credits
+    check_drag "the credit box" "$c" 30 30 "right after it appears"
+    focus "$c"; xdotool key Return
+  else
+    missing
+  fi
+}
+EXTRA=credits dialog_twice "About" 'Kerbona névjegye' about 0 "alt+s n" Return
+dialog_twice "the clear-list question" 'Lista törlése' delhisco 0 "alt+e t" Escape
+dialog_twice "the game-over dialog" 'Vége a játéknak' gameover 0 F10 Return
+
 # A move earns points, and points a place: click the squares until the knight has moved.
-eval "$(xdotool getwindowgeometry --shell "$main")"
-focus "$main"
-for row in 2 3 4 5 6 7 8; do
-  for col in 2 3 4 5 6 7 8; do
-    xdotool mousemove $((X + (8 + (col - 1) * 40 + 20) * SCALE)) \
-      $((Y + HEIGHT - (410 - 7 - (row - 1) * 40 - 20) * SCALE)) click 1
+play_a_little() {
+  eval "$(xdotool getwindowgeometry --shell "$MAIN")"
+  focus "$MAIN"
+  for row in 2 3 4 5 6 7 8; do
+    for col in 2 3 4 5 6 7 8; do
+      xdotool mousemove $((X + (8 + (col - 1) * 40 + 20) * SCALE)) \
+        $((Y + HEIGHT - (410 - 7 - (row - 1) * 40 - 20) * SCALE)) click 1
+    done
   done
+}
+name_entry() { xdotool type --delay 20 'ŐŰÁÉÚŐŰÁÉÚŐŰÁÉÚŐŰÁÉ'; }
+for round in 1 2; do
+  # The clock runs while the squares are clicked: on a slow machine the game may end by itself
+  # with no points, and F10 then ends a game with none: that game is closed and played again.
+  d=""
+  for _ in 1 2 3; do
+    play_a_little
+    focus "$MAIN"; xdotool key F10
+    deadline=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      d="$(visible_named 'Gratula!')" && break
+      if over="$(visible_named 'Vége a játéknak')"; then
+        focus "$over"; xdotool key Return; closed "the game-over dialog" "$over"; d=""; break
+      fi
+      sleep 0.05
+    done
+    [ -n "$d" ] && break
+  done
+  if [ -n "$d" ]; then
+    if [ "$round" = 1 ]; then
+      focus "$d"; name_entry
+      check_centred "the name entry" "$d" listinput
+      first_hints[entry]="$(hints_of "$d")"
+      check_drag "the name entry" "$d" -41 29 "right after it appears"
+    else
+      check_at "the name entry (opening 2)" "$d" ${left_at[entry]}
+      [ "$(hints_of "$d")" = "${first_hints[entry]}" ] && echo "ok: the name entry carries the same hints at its second opening" ||
+        fail "the name entry's hints changed at its second opening: ${first_hints[entry]} then $(hints_of "$d")"
+      check_drag "the name entry" "$d" 41 -29 "at its second opening"
+      check_not_minimised "the name entry" "$d"
+    fi
+    check_no_buttons "the name entry (opening $round)" "$d"
+    left_at[entry]="$(client_at "$d")"
+    focus "$d"; xdotool key Return
+    closed "the name entry (opening $round)" "$d"
+  else
+    fail "three games in a row earned no name entry"
+  fi
 done
-xdotool key F10
-if d="$(wait_for 'Gratula!')"; then
-  focus "$d"; xdotool type --delay 20 'ŐŰÁÉÚŐŰÁÉÚŐŰÁÉÚŐŰÁÉ'
-  check_centred "the name entry" "$d" listinput
-  xdotool key Return
-else
-  missing
-fi
-sleep 0.5
-[ -z "$SHOTS" ] || import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/main-after-game.png"
+focus "$MAIN"
+check_drag "the main window" "$MAIN" -37 -23 "later"
+[ -z "$SHOTS" ] || { eval "$(xdotool getwindowgeometry --shell "$MAIN")"; import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/main-after-game.png"; }
 kill "$game" 2>/dev/null
 wait "$game" 2>/dev/null
+[ -z "${manager:-}" ] || { kill "$manager" 2>/dev/null; wait "$manager" 2>/dev/null; }
 exit "$failures"
 INSIDE
 chmod +x "$work/inside.sh"
 
 cd "$work"
 status=0
+# A key held down longer than the server's repeat delay comes again: on a busy processor the
+# tools' press and release can be that far apart, and a second F10 is a second game's end.
+no_repeat="-ardelay 30000 -arinterval 30000"
 # SCALE=2 takes the pictures at 200 % on a screen twice the size.
 scale="${SCALE:-1}"
 sizes=(1024x768 1024x480)
@@ -206,7 +375,8 @@ for size in "${sizes[@]}"; do
   small=0; [ "$size" = 1024x480 ] && small=1
   size="$((${size%x*} * scale))x$((${size#*x} * scale))"
   env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work/runtime" \
-    KERBONA_EXE="$exe" WM="$wm" HONOURS_HINTS="$honours_hints" SHOTS="$shots" SMALL="$small" SCALE="$scale" \
-    xvfb-run -a -s "-screen 0 ${size}x24" "$work/inside.sh" || status=1
+    KERBONA_EXE="$exe" WM="$wm" PROBE="$probe" HONOURS_HINTS="$honours_hints" BUTTONS="$buttons" SHOTS="$shots" \
+    SMALL="$small" SCALE="$scale" "${bus[@]}" xvfb-run -a -s "-screen 0 ${size}x24 $no_repeat" "$work/inside.sh" ||
+    status=1
 done
 exit "$status"

@@ -1,0 +1,271 @@
+// Placing the game's windows before they map, and their rules towards the window manager.
+#include "ui/windowplacement.h"
+
+#include <cmath>
+#include <optional>
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "ui/globals.h"
+#include "ui/uKerbona.h"
+#include "ui/x11hints.h"
+#include "ui/x11window.h"
+
+namespace kerbona::ui {
+
+namespace {
+
+bool onWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// The frame around a window as the window manager drew it, in device pixels; none before the
+// window is mapped.
+QMargins drawnFrame(const QWidget* window) {
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const qreal ratio = window->devicePixelRatioF();
+    return {qRound((inner.left() - outer.left()) * ratio),
+            qRound((inner.top() - outer.top()) * ratio),
+            qRound((outer.right() - inner.right()) * ratio),
+            qRound((outer.bottom() - inner.bottom()) * ratio)};
+}
+
+// The last frame a manager drew around one of the game's windows: the best guess for another
+// where the manager cannot say beforehand.
+QMargins& lastDrawnFrame() {
+    static QMargins frame;
+    return frame;
+}
+
+QRect devicePixels(QRect logical, qreal ratio) {
+    return {qRound(logical.x() * ratio), qRound(logical.y() * ratio),
+            qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
+}
+
+// Gives the keyboard to the window that should have it after a game window went, where no
+// manager does: the open dialog on top, else the main window.
+void giveFocusBack() {
+    QWidget* next = QApplication::activeModalWidget();
+    if (!next && Form1 && Form1->isVisible())
+        next = Form1;
+    if (next && next->isVisible())
+        next->activateWindow();
+}
+
+class Placer : public QObject {
+public:
+    Placer(QWidget* window, Centring when, TitleBar titleBar)
+        : QObject(window), window_(window), when_(when), titleBar_(titleBar) {
+        setObjectName(QStringLiteral("kerbona-placer"));
+        window->installEventFilter(this);
+    }
+
+    void deferToShowHandler() { deferred_ = true; }
+
+    void place() {
+        watchHandle();
+        if (when_ == Centring::WhenFirstShown && placed_)
+            return;
+        // A Wayland client cannot place its windows: the compositor chooses.
+        if (onWayland())
+            return;
+        const QScreen* screen = gameScreen();
+        if (!screen)
+            return;
+        placed_ = true;
+        std::optional<QMargins> frame;
+        if (x11::active())
+            frame = x11::managerRuns() ? x11::frameBeforeMapping(window_) : QMargins();
+        else
+            frame = QMargins();  // no manager draws a frame here
+        moveFrameTo(frame.value_or(lastDrawnFrame()));
+        correctionPending_ = !frame.has_value();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_)
+            onWindowEvent(event);
+        else if (watched == handle_)
+            onHandleEvent(event);
+        return false;
+    }
+
+private:
+    void onWindowEvent(QEvent* event) {
+        switch (event->type()) {
+            case QEvent::Show:
+                if (event->spontaneous())
+                    break;
+                inputSeen_ = false;
+                exposurePending_ = true;
+                // Before the frame is asked for: the manager frames a window by its hints.
+                if (titleBar_ == TitleBar::NoButtons)
+                    writeNoTitleBarButtonHints(window_);
+                if (!deferred_)
+                    place();
+                // Held only until Qt has mapped the window, that is until the event loop runs.
+                if (x11::active() && x11::managerRuns() && x11::holdForResizeStep(window_))
+                    QTimer::singleShot(0, this, [this] { x11::mappedWithoutResizeStep(window_); });
+                break;
+            case QEvent::Hide:
+                if (!event->spontaneous() && x11::active() && !x11::managerRuns())
+                    QTimer::singleShot(0, qApp, giveFocusBack);
+                break;
+            case QEvent::WindowStateChange:
+                if (titleBar_ == TitleBar::NoButtons && window_->isMinimized())
+                    QTimer::singleShot(0, this, [this] { restore(); });
+                break;
+            default:
+                break;
+        }
+    }
+
+    void onHandleEvent(QEvent* event) {
+        switch (event->type()) {
+            case QEvent::Expose:
+                if (exposurePending_ && handle_->isExposed()) {
+                    exposurePending_ = false;
+                    onFirstExposure();
+                }
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::NonClientAreaMouseButtonPress:
+            case QEvent::KeyPress:
+            case QEvent::TouchBegin:
+            case QEvent::Wheel:
+                inputSeen_ = true;
+                break;
+            default:
+                break;
+        }
+    }
+
+    // The frame is drawn now. Where the manager could not tell it beforehand, the window is put
+    // right once, and only while it stands exactly where the game put it and nothing has
+    // reached it: a window anywhere else has been moved by the manager or by the player, and
+    // stays there.
+    void onFirstExposure() {
+        if (x11::active() && !x11::managerRuns()) {
+            window_->activateWindow();
+            return;
+        }
+        const QMargins drawn = drawnFrame(window_);
+        if (!drawn.isNull())
+            lastDrawnFrame() = drawn;
+        if (!correctionPending_ || inputSeen_ || window_->geometry().topLeft() != asked_)
+            return;
+        correctionPending_ = false;
+        if (drawn != guessed_)
+            moveFrameTo(drawn);
+    }
+
+    void moveFrameTo(const QMargins& frame) {
+        const QScreen* screen = gameScreen();
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect area = devicePixels(screen->availableGeometry(), ratio);
+        const QSize client = devicePixels(QRect(QPoint(), window_->size()), ratio).size();
+        asked_ = centredClientPosition(area, client, frame, ratio);
+        guessed_ = frame;
+        window_->setGeometry(QRect(asked_, window_->size()));
+    }
+
+    // A dialog with no minimising: back on view at once, and the main window a manager may
+    // have minimised with it.
+    void restore() {
+        if (Form1 && Form1 != window_ && Form1->isMinimized())
+            unminimise(Form1);
+        if (window_->isVisible() && window_->isMinimized()) {
+            unminimise(window_);
+            window_->raise();
+            window_->activateWindow();
+        }
+    }
+
+    static void unminimise(QWidget* window) {
+        // Qt asks for a change only from the state it set itself, never from one the manager
+        // chose: on X11 the window is mapped again, which is how a client leaves the icon.
+        if (x11::active())
+            x11::mapAgain(window);
+        else
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
+
+    void watchHandle() {
+        if (QWindow* handle = window_->windowHandle(); handle && handle != handle_) {
+            if (handle_)
+                handle_->removeEventFilter(this);
+            handle->installEventFilter(this);
+            handle_ = handle;
+        }
+    }
+
+    QWidget* window_;
+    Centring when_;
+    TitleBar titleBar_;
+    QPointer<QWindow> handle_;
+    QPoint asked_;
+    QMargins guessed_;
+    bool placed_ = false;
+    bool deferred_ = false;
+    bool exposurePending_ = false;
+    bool correctionPending_ = false;
+    bool inputSeen_ = false;
+};
+
+Placer* placerOf(QWidget* window) {
+    return window->findChild<Placer*>(QStringLiteral("kerbona-placer"), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+// Where the client area goes, in logical pixels, for the outer frame to stand centred on the
+// area (both in device pixels): inside the area when it fits, as near the centre as the
+// logical grid allows.
+QPoint centredClientPosition(QRect area, QSize client, QMargins frame, qreal ratio) {
+    auto axis = [ratio](int start, int length, int outer, int before) {
+        const int frameStart = start + (length - outer) / 2;
+        int logical = qRound((frameStart + before) / ratio);
+        if (outer <= length) {
+            // Rounding to the logical grid must not push the frame over an edge.
+            if (qRound(logical * ratio) - before < start)
+                logical = int(std::ceil((start + before) / ratio));
+            if (qRound(logical * ratio) - before + outer > start + length)
+                logical = int(std::floor((start + length - outer + before) / ratio));
+        }
+        return logical;
+    };
+    const int outerWidth = client.width() + frame.left() + frame.right();
+    const int outerHeight = client.height() + frame.top() + frame.bottom();
+    return {axis(area.x(), area.width(), outerWidth, frame.left()),
+            axis(area.y(), area.height(), outerHeight, frame.top())};
+}
+
+QScreen* gameScreen() {
+    if (Form1 && Form1->isVisible() && Form1->screen())
+        return Form1->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+void placeOnScreen(QWidget* window, Centring when, TitleBar titleBar) {
+    new Placer(window, when, titleBar);
+}
+
+void placeFromShowHandler(QWidget* window) {
+    if (Placer* placer = placerOf(window))
+        placer->deferToShowHandler();
+}
+
+void placeNow(QWidget* window) {
+    if (Placer* placer = placerOf(window))
+        placer->place();
+}
+
+}  // namespace kerbona::ui

@@ -1,0 +1,33 @@
+// What the game asks of the X11 server and its window manager about one window of its own.
+#pragma once
+
+#include <optional>
+
+#include <QMargins>
+
+class QWidget;
+
+namespace kerbona::ui::x11 {
+
+// On Qt's X11 platform.
+bool active();
+
+// A window manager runs on the game's display: one that announces itself as the EWMH says, or
+// holds the ICCCM manager selection of the screen.
+bool managerRuns();
+
+// The frame the window manager will draw around the window, in device pixels, asked of it
+// before the window maps (with the hints already written); none where the manager cannot say.
+std::optional<QMargins> frameBeforeMapping(QWidget* window);
+
+// Some managers take a fixed window whose size times its resize step reaches the screen's for a
+// full-screen one (Qt gives every window a step of one logical pixel, two device pixels at
+// 200 %). For such a window, call before it maps: the server is held while Qt maps it, and
+// mappedWithoutResizeStep() drops the step from the size hints and lets the manager go on.
+bool holdForResizeStep(QWidget* window);
+void mappedWithoutResizeStep(QWidget* window);
+
+// Maps the window again: a minimised window asks its manager to show it so.
+void mapAgain(QWidget* window);
+
+}  // namespace kerbona::ui::x11
