@@ -12,6 +12,14 @@ for tool in pulseaudio paplay Xvfb; do
   }
 done
 
+# The events case times the gap between a game's end and its dialog's clip, which under the
+# sanitizers' several-fold slowdown is long enough for the first clip to be heard before the second
+# cuts it: that is the sanitizer's gap, not the player's.
+if [ "$case" = events ] && [ -n "${KERBONA_SANITIZED:-}" ]; then
+  echo "SKIPPED: the events case judges clip timing, which the sanitizer build slows (run it in the ci build)"
+  exit 77
+fi
+
 scratch="$(mktemp -d /tmp/kerbona-hear-x.XXXXXX)"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$scratch/display" > /dev/null 2>&1 &
 xvfb=$!
