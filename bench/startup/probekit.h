@@ -1,4 +1,5 @@
-// What the two outside probes share: a clock, fresh folders, window names, quantiles.
+// What the outside probes (start-up, click, sound) share: a clock, fresh folders, window names,
+// quantiles.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -54,6 +55,8 @@ inline int ignoreErrors(Display*, XErrorEvent*) {
 }
 
 inline double quantile(std::vector<double> v, double q) {
+    if (v.empty())
+        return 0;
     std::sort(v.begin(), v.end());
     const double at = q * double(v.size() - 1);
     const auto lo = std::size_t(at);

@@ -24,23 +24,12 @@ namespace hear {
 
 namespace {
 
+using probekit::ignoreErrors;
+using probekit::named;
+
 // The board's place in the client area below the menu bar, and its squares.
 constexpr int kClientWidth = 684, kClientHeight = 410;
 constexpr int kBoardX = 8, kBoardY = 7, kSquare = 40;
-
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-bool named(Display* dpy, Window w, const char* name) {
-    char* got = nullptr;
-    bool same = false;
-    if (XFetchName(dpy, w, &got) && got) {
-        same = std::strcmp(got, name) == 0;
-        XFree(got);
-    }
-    return same;
-}
 
 std::string freshDir(const std::string& under, const char* tag) {
     std::string pattern = under + "/" + tag + "-XXXXXX";

@@ -59,17 +59,6 @@ void waitUntil(double ms) {
         usleep(useconds_t(left * 1000));
 }
 
-std::string scratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kerbona-hear-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return buf.data();
-}
-
 struct Run {
     std::string exe, scratch;
     std::vector<Clip> clips;
@@ -528,7 +517,7 @@ int main(int argc, char** argv) {
     const int count = argc > 4 ? std::max(1, std::atoi(argv[4])) : 0;
     static Run run;
     run.exe = std::filesystem::absolute(argv[2]).string();
-    run.scratch = scratchDir();
+    run.scratch = probekit::freshDir("hear", "scratch");
     // However the probe ends: no server left running, no folder left behind.
     std::atexit([] {
         run.server.reset();

@@ -99,16 +99,6 @@ struct Onset {
 
 }  // namespace
 
-double quantile(std::vector<double> v, double q) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const double at = q * double(v.size() - 1);
-    const auto lo = std::size_t(at);
-    const std::size_t hi = std::min(lo + 1, v.size() - 1);
-    return v[lo] + (v[hi] - v[lo]) * (at - double(lo));
-}
-
 float loudest(const Server& server, double fromMs, double toMs) {
     const std::vector<float> rec = server.samples();
     float peak = 0;

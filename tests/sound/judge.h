@@ -35,6 +35,6 @@ Verdict judge(const Server& server, const std::vector<Clip>& clips,
 // The loudest sample played between the two moments.
 float loudest(const Server& server, double fromMs, double toMs);
 
-double quantile(std::vector<double> v, double q);
+using probekit::quantile;
 
 }  // namespace hear

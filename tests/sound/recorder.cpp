@@ -20,12 +20,6 @@
 
 namespace hear {
 
-double nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 namespace {
 
 std::uint32_t u32(const std::vector<unsigned char>& b, std::size_t at) {

@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "probekit.h"
+
 namespace hear {
 
-constexpr int kSinkRate = 44100;
+using probekit::nowMs;
 
-double nowMs();
+constexpr int kSinkRate = 44100;
 
 // One clip as the sink would play it: mono samples at the sink's rate, scaled to -1..1.
 struct Clip {
