@@ -5,8 +5,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.dont_write_bytecode = True  # no byte-code cache in the source tree
+import rig  # noqa: E402
+from rig import start  # noqa: E402
 
 SKIP = 77
 failures = []
@@ -31,31 +34,7 @@ for tool in ("Xvfb", "dbus-daemon", "xdotool"):
 if not os.path.exists(LAUNCHER):
     skip("no at-spi-bus-launcher (Debian package at-spi2-core)")
 
-scratch = tempfile.mkdtemp(prefix="kerbona-a11y.")
-runtime = os.path.join(scratch, "run")
-os.mkdir(runtime, 0o700)
-home = os.path.join(scratch, "home")
-os.mkdir(home)
-work = os.path.join(scratch, "work")
-os.mkdir(work)
-procs = []
-
-
-def start(args, **kw):
-    p = subprocess.Popen(args, **kw)
-    procs.append(p)
-    return p
-
-
-def cleanup():
-    for p in reversed(procs):
-        if p.poll() is None:
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-    shutil.rmtree(scratch, ignore_errors=True)
+scratch, runtime, home, work = rig.scratch_folders("kerbona-a11y.")
 
 
 # One D-Bus session and accessibility bus serve every run: the reader (libatspi) keeps the first
@@ -70,19 +49,11 @@ def start_session(size):
         env.pop(k, None)
     env.update(XDG_RUNTIME_DIR=runtime, HOME=home, QT_QPA_PLATFORM="xcb",
                NO_AT_BRIDGE="0", GTK_MODULES="")
-    r, w = os.pipe()
-    start(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{size}x24", "-nolisten", "tcp",
-           "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    with os.fdopen(r) as f:
-        display = f.readline().strip()
-    if not display:
+    env["DISPLAY"] = rig.start_xvfb(size)
+    if not env["DISPLAY"]:
         skip("Xvfb did not start")
-    env["DISPLAY"] = ":" + display
     if "address" not in session:
-        bus = start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                    stdout=subprocess.PIPE, env=env, text=True)
-        address = bus.stdout.readline().strip()
+        address = rig.start_session_bus(env)
         if not address:
             skip("no private D-Bus session bus could start")
         session["address"] = address
@@ -465,7 +436,7 @@ if __name__ == "__main__":
             game.wait()
         small_screen_checks(pyatspi)
     finally:
-        cleanup()
+        rig.cleanup(scratch)
     if failures:
         print(f"{len(failures)} failure(s)")
         sys.exit(1)

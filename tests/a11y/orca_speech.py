@@ -9,9 +9,12 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 import time
+
+sys.dont_write_bytecode = True  # no byte-code cache in the source tree
+import rig  # noqa: E402
+from rig import start  # noqa: E402
 
 SKIP = 77
 failures = []
@@ -52,36 +55,8 @@ if not os.path.exists(LAUNCHER):
 # C3 and then H8.
 DRAWS = "5 5 6 6 3 3 8 8"
 
-scratch = tempfile.mkdtemp(prefix="kerbona-orca.")
-runtime = os.path.join(scratch, "run")
-os.mkdir(runtime, 0o700)
-home = os.path.join(scratch, "home")
-os.mkdir(home)
-work = os.path.join(scratch, "work")
-os.mkdir(work)
+scratch, runtime, home, work = rig.scratch_folders("kerbona-orca.")
 LOG = os.path.join(scratch, "orca.log")
-procs = []
-
-
-def start(args, **kw):
-    p = subprocess.Popen(args, **kw)
-    procs.append(p)
-    return p
-
-
-def cleanup():
-    for p in reversed(procs):
-        if p.poll() is None:
-            p.terminate()
-            try:
-                p.wait(5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-    if os.environ.get("KERBONA_KEEP_SCRATCH"):
-        print(f"scratch kept in {scratch}")
-    else:
-        shutil.rmtree(scratch, ignore_errors=True)
 
 
 def wait_for(test, seconds, what):
@@ -100,24 +75,16 @@ def environment():
     env.update(XDG_RUNTIME_DIR=runtime, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), NO_AT_BRIDGE="0", GTK_MODULES="")
-    r, w = os.pipe()
-    start(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-           "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    with os.fdopen(r) as f:
-        display = f.readline().strip()
-    if not display:
+    env["DISPLAY"] = rig.start_xvfb("1024x768")
+    if not env["DISPLAY"]:
         raise Broken("Xvfb did not start")
-    env["DISPLAY"] = ":" + display
     # A window manager gives the focus back to the game when a dialog closes, as on a desktop.
     start(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
           stderr=subprocess.DEVNULL)
     wait_for(lambda: "window id" in subprocess.run(
         ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
         text=True).stdout, 20, "openbox did not start")
-    bus = start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                stdout=subprocess.PIPE, env=env, text=True)
-    address = bus.stdout.readline().strip()
+    address = rig.start_session_bus(env)
     if not address:
         raise Broken("no private D-Bus session bus could start")
     env["DBUS_SESSION_BUS_ADDRESS"] = address
@@ -375,7 +342,7 @@ if __name__ == "__main__":
     except Broken as e:
         check(False, str(e))
     finally:
-        cleanup()
+        rig.cleanup(scratch)
     if failures:
         print(f"{len(failures)} failure(s)")
         sys.exit(1)
