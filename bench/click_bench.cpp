@@ -17,13 +17,13 @@
 
 #include "core/random.h"
 #include "data/settingsinforce.h"
+#include "ui/mainwindow.h"
 #include "ui/squarebutton.h"
-#include "ui/uKerbona.h"
 
 namespace {
 
+using kerbona::ui::MainWindow;
 using kerbona::ui::SquareButton;
-using kerbona::ui::TForm1;
 
 constexpr int kOffsets[8][2] = {{+1, -2}, {+1, +2}, {+2, -1}, {+2, +1},
                                 {-1, -2}, {-1, +2}, {-2, -1}, {-2, +1}};
@@ -70,14 +70,14 @@ struct Fixture {
     QTemporaryDir dir;
     kerbona::data::SettingsInForce inForce;
     kerbona::core::SystemRandom random;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     PaintCounter counter;
 
     Fixture() {
         QDir::setCurrent(dir.path());
         inForce.setSoundOn(false);  // no audio device here; the click is measured, not the mixer
         inForce.setStartMode(1);    // the computer opens, so every click is a knight's move
-        form = std::make_unique<TForm1>(inForce, random);
+        form = std::make_unique<MainWindow>(inForce, random);
         form->FormCreate();
         form->InitAndRun();
         form->show();

@@ -3,20 +3,20 @@
 
 namespace kerbona::ui {
 
-class TForm1;
-class TOptions;
-class TListInput;
-class TAboutWindow;
-class TGameOverForm;
-class TDelHiscoForm;
-class TScreenErr;
+class MainWindow;
+class SettingsDialog;
+class NameEntryDialog;
+class AboutDialog;
+class GameOverDialog;
+class ClearListDialog;
+class ScreenWarning;
 
-inline TForm1* Form1 = nullptr;
-inline TOptions* Options = nullptr;
-inline TListInput* ListInput = nullptr;
-inline TAboutWindow* AboutWindow = nullptr;
-inline TGameOverForm* GameOverForm = nullptr;
-inline TDelHiscoForm* DelHiscoForm = nullptr;
-inline TScreenErr* ScreenErr = nullptr;
+inline MainWindow* Form1 = nullptr;
+inline SettingsDialog* Options = nullptr;
+inline NameEntryDialog* ListInput = nullptr;
+inline AboutDialog* AboutWindow = nullptr;
+inline GameOverDialog* GameOverForm = nullptr;
+inline ClearListDialog* DelHiscoForm = nullptr;
+inline ScreenWarning* ScreenErr = nullptr;
 
 }  // namespace kerbona::ui

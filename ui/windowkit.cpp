@@ -20,8 +20,8 @@
 #include <utility>
 
 #include "ui/globals.h"
+#include "ui/mainwindow.h"
 #include "ui/rawpicture.h"
-#include "ui/uKerbona.h"
 #include "ui/windowplacement.h"
 
 namespace kerbona::ui {

@@ -14,7 +14,7 @@
 #include <QWindow>
 
 #include "ui/globals.h"
-#include "ui/uKerbona.h"
+#include "ui/mainwindow.h"
 #include "ui/x11hints.h"
 #include "ui/x11window.h"
 

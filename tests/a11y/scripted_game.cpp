@@ -8,7 +8,7 @@
 #include "data/settingsinforce.h"
 #include "scriptedrandom.h"
 #include "ui/globals.h"
-#include "ui/uKerbona.h"
+#include "ui/mainwindow.h"
 #include "ui/windowkit.h"
 
 int main(int argc, char** argv) {

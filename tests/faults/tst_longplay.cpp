@@ -12,7 +12,7 @@
 #include "core/random.h"
 #include "data/settingsinforce.h"
 #include "ui/globals.h"
-#include "ui/uKerbona.h"
+#include "ui/mainwindow.h"
 
 namespace ui = kerbona::ui;
 
@@ -72,7 +72,7 @@ void LongPlay::manyGamesLeaveMemoryFlatAndNoDescriptorOpen() {
     kerbona::core::SystemRandom random;
     kerbona::app::Windows windows(inForce, random);
     QVERIFY(ui::Form1);
-    ui::TForm1& form = *ui::Form1;
+    ui::MainWindow& form = *ui::Form1;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 

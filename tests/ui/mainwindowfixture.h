@@ -9,10 +9,10 @@
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "scriptedrandom.h"
+#include "ui/gameoverdialog.h"
 #include "ui/globals.h"
-#include "ui/uGameOver.h"
-#include "ui/uKerbona.h"
-#include "ui/uListInput.h"
+#include "ui/mainwindow.h"
+#include "ui/nameentrydialog.h"
 
 namespace kerbona::test {
 
@@ -20,19 +20,19 @@ struct MainWindowFixture {
     WorkingDirectory cwd;
     data::SettingsInForce inForce;
     ScriptedRandom random;
-    std::unique_ptr<ui::TForm1> form;
+    std::unique_ptr<ui::MainWindow> form;
     // With the end-of-game dialogs in place a game can be played to its end.
-    std::unique_ptr<ui::TGameOverForm> gameOver;
-    std::unique_ptr<ui::TListInput> listInput;
+    std::unique_ptr<ui::GameOverDialog> gameOver;
+    std::unique_ptr<ui::NameEntryDialog> listInput;
 
     explicit MainWindowFixture(int startMode = 1, bool withEndDialogs = false) {
         inForce.setStartMode(startMode);
         random.script = {5, 5};
-        form = std::make_unique<ui::TForm1>(inForce, random);
+        form = std::make_unique<ui::MainWindow>(inForce, random);
         if (withEndDialogs) {
-            gameOver = std::make_unique<ui::TGameOverForm>(form.get());
+            gameOver = std::make_unique<ui::GameOverDialog>(form.get());
             gameOver->ensureBuilt();
-            listInput = std::make_unique<ui::TListInput>(inForce, form.get());
+            listInput = std::make_unique<ui::NameEntryDialog>(inForce, form.get());
             listInput->ensureBuilt();
             ui::Form1 = form.get();
             ui::GameOverForm = gameOver.get();

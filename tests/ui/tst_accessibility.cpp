@@ -16,18 +16,18 @@
 #include "dialogdriver.h"
 #include "mainwindowfixture.h"
 #include "scriptedrandom.h"
+#include "ui/aboutdialog.h"
+#include "ui/clearlistdialog.h"
+#include "ui/gameoverdialog.h"
 #include "ui/globals.h"
-#include "ui/uAbout.h"
-#include "ui/uDelHisco.h"
-#include "ui/uGameOver.h"
-#include "ui/uKerbona.h"
-#include "ui/uListInput.h"
-#include "ui/uOptions.h"
-#include "ui/uScErr.h"
+#include "ui/mainwindow.h"
+#include "ui/nameentrydialog.h"
+#include "ui/screenwarning.h"
+#include "ui/settingsdialog.h"
 
 using namespace kerbona;
+using ui::MainWindow;
 using ui::SquareButton;
-using ui::TForm1;
 
 namespace {
 
@@ -218,20 +218,20 @@ void AccessibilityTest::everyFocusableControlOfEveryWindowHasAName() {
     test::WorkingDirectory cwd;
     data::SettingsInForce inForce;
     ScriptedRandom random;
-    TForm1 form(inForce, random);
+    MainWindow form(inForce, random);
     form.FormCreate();
-    ui::TOptions options(inForce, &form);
+    ui::SettingsDialog options(inForce, &form);
     options.ensureBuilt();
-    ui::TListInput listInput(inForce, &form);
+    ui::NameEntryDialog listInput(inForce, &form);
     listInput.ensureBuilt();
     listInput.fill(1, QString(), QStringLiteral("1500 ponttal feljutott a legjobbak listájára!"));
-    ui::TAboutWindow about(&form);
+    ui::AboutDialog about(&form);
     about.ensureBuilt();
-    ui::TGameOverForm gameOver(&form);
+    ui::GameOverDialog gameOver(&form);
     gameOver.ensureBuilt();
-    ui::TDelHiscoForm delHisco(&form);
+    ui::ClearListDialog delHisco(&form);
     delHisco.ensureBuilt();
-    ui::TScreenErr screenErr(&form);
+    ui::ScreenWarning screenErr(&form);
     screenErr.ensureBuilt();
 
     const std::vector<QWidget*> windows{&form,     &options,  &listInput, &about,

@@ -3,20 +3,20 @@
 
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
-#include "ui/uGameOver.h"
-#include "ui/uListInput.h"
+#include "ui/gameoverdialog.h"
+#include "ui/nameentrydialog.h"
 
 using kerbona::test::execWith;
 using kerbona::test::typeKey;
-using kerbona::ui::TGameOverForm;
-using kerbona::ui::TListInput;
+using kerbona::ui::GameOverDialog;
+using kerbona::ui::NameEntryDialog;
 
 class EndDialogs : public QObject {
     Q_OBJECT
 
 private slots:
     void theGameOverDialogShowsTheScoreWhiteOverItsShadow() {
-        TGameOverForm form;
+        GameOverDialog form;
         form.ensureBuilt();
         QCOMPARE(form.Label2->text(), QStringLiteral("0"));
         form.setScore("70123");
@@ -48,7 +48,7 @@ private slots:
     }
 
     void theGameOverDialogClosesOnEnterOnlyAndOpensOnOk() {
-        TGameOverForm form;
+        GameOverDialog form;
         form.ensureBuilt();
         QWidget* focus = nullptr;
         bool openAfterEscape = false;
@@ -73,7 +73,7 @@ private slots:
         QFETCH(int, image);
         QFETCH(QString, rank);
         kerbona::data::SettingsInForce inForce;
-        TListInput input(inForce);
+        NameEntryDialog input(inForce);
         input.ensureBuilt();
         input.fill(image, rank, "1234 ponttal feljutott a legjobbak listájára!");
         QCOMPARE(input.imageIndex(), image);
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QString, name);
         kerbona::data::SettingsInForce inForce;
         inForce.setDefaultName(defaultName.toStdString());
-        TListInput input(inForce);
+        NameEntryDialog input(inForce);
         input.ensureBuilt();
         std::string playerName = "previous";
         kerbona::test::whenShown(input, [&] {
@@ -130,7 +130,7 @@ private slots:
 
     void closedOtherwiseThanByOkTheNameStays() {
         kerbona::data::SettingsInForce inForce;
-        TListInput input(inForce);
+        NameEntryDialog input(inForce);
         input.ensureBuilt();
         std::string playerName = "previous";
         kerbona::test::whenShown(input, [&] {
@@ -143,7 +143,7 @@ private slots:
 
     void theSecondBestResultFindsTheOldNameSelected() {
         kerbona::data::SettingsInForce inForce;
-        TListInput input(inForce);
+        NameEntryDialog input(inForce);
         input.ensureBuilt();
         std::string playerName;
         QWidget* firstFocus = nullptr;

@@ -7,11 +7,11 @@
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "soundlog.h"
+#include "ui/gameoverdialog.h"
 #include "ui/globals.h"
+#include "ui/mainwindow.h"
+#include "ui/nameentrydialog.h"
 #include "ui/sound.h"
-#include "ui/uGameOver.h"
-#include "ui/uKerbona.h"
-#include "ui/uListInput.h"
 
 namespace ui = kerbona::ui;
 
@@ -34,9 +34,9 @@ private:
         kerbona::test::WorkingDirectory cwd;
         kerbona::data::SettingsInForce inForce;
         FixedRandom random;
-        ui::TForm1 form{inForce, random};
-        ui::TGameOverForm gameOver{&form};
-        ui::TListInput listInput{inForce, &form};
+        ui::MainWindow form{inForce, random};
+        ui::GameOverDialog gameOver{&form};
+        ui::NameEntryDialog listInput{inForce, &form};
 
         Run() {
             gameOver.ensureBuilt();

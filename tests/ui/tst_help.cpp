@@ -15,7 +15,7 @@
 
 #include "data/settingsinforce.h"
 #include "scriptedrandom.h"
-#include "ui/uKerbona.h"
+#include "ui/mainwindow.h"
 
 using namespace kerbona;
 
@@ -64,7 +64,7 @@ private slots:
             qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
         data::SettingsInForce inForce;
         test::ScriptedRandom random;
-        ui::TForm1 form(inForce, random);
+        ui::MainWindow form(inForce, random);
         form.Tmakrk1Click();
 
         QCOMPARE(opener.opened.size(), 1);

@@ -9,13 +9,13 @@
 #include "core/random.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
-#include "ui/uAbout.h"
-#include "ui/uDelHisco.h"
-#include "ui/uGameOver.h"
-#include "ui/uKerbona.h"
-#include "ui/uListInput.h"
-#include "ui/uOptions.h"
-#include "ui/uScErr.h"
+#include "ui/aboutdialog.h"
+#include "ui/clearlistdialog.h"
+#include "ui/gameoverdialog.h"
+#include "ui/mainwindow.h"
+#include "ui/nameentrydialog.h"
+#include "ui/screenwarning.h"
+#include "ui/settingsdialog.h"
 
 using namespace kerbona;
 
@@ -28,20 +28,20 @@ private slots:
         test::WorkingDirectory cwd;
         data::SettingsInForce inForce;
         core::SystemRandom random;
-        ui::TForm1 form(inForce, random);
+        ui::MainWindow form(inForce, random);
         form.FormCreate();
-        ui::TOptions options(inForce, &form);
+        ui::SettingsDialog options(inForce, &form);
         options.ensureBuilt();
-        ui::TListInput listInput(inForce, &form);
+        ui::NameEntryDialog listInput(inForce, &form);
         listInput.ensureBuilt();
         listInput.fill(0, QStringLiteral("3."), QString());
-        ui::TAboutWindow about(&form);
+        ui::AboutDialog about(&form);
         about.ensureBuilt();
-        ui::TGameOverForm gameOver(&form);
+        ui::GameOverDialog gameOver(&form);
         gameOver.ensureBuilt();
-        ui::TDelHiscoForm delHisco(&form);
+        ui::ClearListDialog delHisco(&form);
         delHisco.ensureBuilt();
-        ui::TScreenErr screenErr(&form);
+        ui::ScreenWarning screenErr(&form);
         screenErr.ensureBuilt();
 
         int pictures = 0;

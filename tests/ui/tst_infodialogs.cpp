@@ -6,20 +6,20 @@
 
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
-#include "ui/uAbout.h"
-#include "ui/uDelHisco.h"
-#include "ui/uGameOver.h"
-#include "ui/uListInput.h"
-#include "ui/uOptions.h"
-#include "ui/uScErr.h"
+#include "ui/aboutdialog.h"
+#include "ui/clearlistdialog.h"
+#include "ui/gameoverdialog.h"
+#include "ui/nameentrydialog.h"
+#include "ui/screenwarning.h"
+#include "ui/settingsdialog.h"
 
 using kerbona::test::execWith;
 using kerbona::test::MessageBoxCatcher;
 using kerbona::test::typeKey;
 using kerbona::test::WorkingDirectory;
-using kerbona::ui::TAboutWindow;
-using kerbona::ui::TDelHiscoForm;
-using kerbona::ui::TScreenErr;
+using kerbona::ui::AboutDialog;
+using kerbona::ui::ClearListDialog;
+using kerbona::ui::ScreenWarning;
 
 class InfoDialogs : public QObject {
     Q_OBJECT
@@ -33,7 +33,7 @@ private:
 
 private slots:
     void theAboutWindowHoldsItsTexts() {
-        TAboutWindow about;
+        AboutDialog about;
         about.ensureBuilt();
         QCOMPARE(about.windowTitle(), QStringLiteral("Kerbona névjegye"));
         QCOMPARE(about.Label3->text(), QStringLiteral("Windows 95 / 98"));
@@ -71,7 +71,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(bool, onWordMark);
         QFETCH(bool, shown);
-        TAboutWindow about;
+        AboutDialog about;
         about.ensureBuilt();
         MessageBoxCatcher box;
         execWith(about, [&] {
@@ -93,7 +93,7 @@ private slots:
     }
 
     void theAboutWindowClosesOnEnterButNotOnEscape() {
-        TAboutWindow about;
+        AboutDialog about;
         about.ensureBuilt();
         bool openAfterEscape = false;
         const int result = execWith(about, [&] {
@@ -115,7 +115,7 @@ private slots:
         QFETCH(int, key);
         WorkingDirectory cwd;
         writeFile(cwd.file("HISCORE.DAT"), QByteArray(280, 'x'));
-        TDelHiscoForm confirm;
+        ClearListDialog confirm;
         confirm.ensureBuilt();
         QWidget* focus = nullptr;
         const int result = execWith(confirm, [&] {
@@ -131,7 +131,7 @@ private slots:
     void yesDeletesTheListAndAFailedDeletionIsReported() {
         WorkingDirectory cwd;
         writeFile(cwd.file("HISCORE.DAT"), QByteArray(280, 'x'));
-        TDelHiscoForm confirm;
+        ClearListDialog confirm;
         confirm.ensureBuilt();
         const int yes =
             execWith(confirm, [&] { QTest::mouseClick(confirm.BitBtn1, Qt::LeftButton); });
@@ -152,7 +152,7 @@ private slots:
 
     void theConfirmationGivesTheFocusBackToTheButtonThatHadIt() {
         WorkingDirectory cwd;
-        TDelHiscoForm confirm;
+        ClearListDialog confirm;
         confirm.ensureBuilt();
         execWith(confirm, [&] {
             typeKey(Qt::Key_Tab);  // from "&Nem" to "&Igen"
@@ -180,7 +180,7 @@ private slots:
     void theScreenWarningShowsOnlyBelow800By600() {
         QFETCH(QSize, screen);
         QFETCH(bool, shown);
-        TScreenErr warning;
+        ScreenWarning warning;
         warning.ensureBuilt();
         bool wasShown = false;
         QString size;
@@ -200,7 +200,7 @@ private slots:
     }
 
     void theWarningShowsTheSizeInBoldAndEnterAtOnceAnswersNo() {
-        TScreenErr warning;
+        ScreenWarning warning;
         warning.ensureBuilt();
         QWidget* focus = nullptr;
         bool openAfterEscape = false;
@@ -224,7 +224,7 @@ private slots:
         const QScreen* screen = QGuiApplication::primaryScreen();
         QVERIFY(screen);
         const QSize pixels = screen->size() * screen->devicePixelRatio();
-        TScreenErr warning;
+        ScreenWarning warning;
         warning.ensureBuilt();
         bool wasShown = false;
         QTimer::singleShot(0, &warning, [&] {
@@ -234,22 +234,22 @@ private slots:
         });
         warning.FormCreate();
         QCoreApplication::processEvents();
-        QCOMPARE(wasShown, TScreenErr::tooSmall(pixels));
+        QCOMPARE(wasShown, ScreenWarning::tooSmall(pixels));
     }
 
     void everyDialogIsFixedWithoutTitleBarButtons() {
         kerbona::data::SettingsInForce inForce;
-        kerbona::ui::TOptions options(inForce);
+        kerbona::ui::SettingsDialog options(inForce);
         options.ensureBuilt();
-        kerbona::ui::TListInput input(inForce);
+        kerbona::ui::NameEntryDialog input(inForce);
         input.ensureBuilt();
-        kerbona::ui::TGameOverForm over;
+        kerbona::ui::GameOverDialog over;
         over.ensureBuilt();
-        TAboutWindow about;
+        AboutDialog about;
         about.ensureBuilt();
-        TDelHiscoForm confirm;
+        ClearListDialog confirm;
         confirm.ensureBuilt();
-        TScreenErr warning;
+        ScreenWarning warning;
         warning.ensureBuilt();
         const struct {
             QDialog* dialog;
@@ -277,7 +277,7 @@ private slots:
     }
 
     void aDialogIsCentredFirstAndKeepsItsPlaceLater() {
-        TAboutWindow about;
+        AboutDialog about;
         about.ensureBuilt();
         QPoint first;
         execWith(about, [&] {

@@ -12,22 +12,22 @@
 #include "mainwindowfixture.h"
 #include "scriptedrandom.h"
 #include "soundlog.h"
+#include "ui/gameoverdialog.h"
 #include "ui/globals.h"
+#include "ui/mainwindow.h"
+#include "ui/nameentrydialog.h"
 #include "ui/sound.h"
-#include "ui/uGameOver.h"
-#include "ui/uKerbona.h"
-#include "ui/uListInput.h"
 
 using namespace kerbona;
+using ui::MainWindow;
 using ui::SquareButton;
-using ui::TForm1;
 
 namespace {
 
 // Closes whichever end-of-game dialog opens with Enter, as a player would, and notes what it
 // showed and the score the game held at that moment.
 struct EndOfGameCloser {
-    TForm1* form = nullptr;
+    MainWindow* form = nullptr;
     QDialog* seen = nullptr;
     QString shownScore;
     std::int32_t gameScore = -1;

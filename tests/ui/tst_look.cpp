@@ -20,11 +20,11 @@
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "mainwindowfixture.h"
+#include "ui/aboutdialog.h"
+#include "ui/gameoverdialog.h"
 #include "ui/globals.h"
 #include "ui/groupframe.h"
-#include "ui/uAbout.h"
-#include "ui/uGameOver.h"
-#include "ui/uOptions.h"
+#include "ui/settingsdialog.h"
 #include "ui/windowkit.h"
 
 using namespace kerbona;
@@ -87,9 +87,9 @@ private slots:
     void groupFramesRunThroughTheirCaptions() {
         WorkingDirectory cwd;
         data::SettingsInForce inForce;
-        ui::TOptions options(inForce);
+        ui::SettingsDialog options(inForce);
         options.ensureBuilt();
-        ui::TGameOverForm gameOver;
+        ui::GameOverDialog gameOver;
         gameOver.ensureBuilt();
         options.show();
         gameOver.show();
@@ -120,7 +120,7 @@ private slots:
     void radioItemsShareTheirGroupsHeight() {
         WorkingDirectory cwd;
         data::SettingsInForce inForce;
-        ui::TOptions options(inForce);
+        ui::SettingsDialog options(inForce);
         options.ensureBuilt();
         const QRect player = options.RadioPlayer->geometry();
         const QRect computer = options.RadioComputer->geometry();
@@ -238,9 +238,9 @@ private slots:
     void settingsAreCentredEveryTimeTheOthersOnlyTheFirstTime() {
         WorkingDirectory cwd;
         data::SettingsInForce inForce;
-        ui::TOptions options(inForce);
+        ui::SettingsDialog options(inForce);
         options.ensureBuilt();
-        ui::TAboutWindow about;
+        ui::AboutDialog about;
         about.ensureBuilt();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         for (QDialog* dialog : std::initializer_list<QDialog*>{&options, &about}) {
@@ -265,7 +265,7 @@ private slots:
         ui::Form1 = f.form.get();
         const auto clear = qScopeGuard([] { ui::Form1 = nullptr; });
         f.form->move(0, 0);
-        ui::TAboutWindow about(f.form.get());
+        ui::AboutDialog about(f.form.get());
         about.ensureBuilt();
         const QRect screen = f.form->screen()->availableGeometry();
         QPoint centre;

@@ -20,13 +20,13 @@
 #include "dialogdriver.h"
 #include "mainwindowfixture.h"
 #include "scriptedrandom.h"
+#include "ui/gameoverdialog.h"
 #include "ui/globals.h"
-#include "ui/uGameOver.h"
-#include "ui/uKerbona.h"
+#include "ui/mainwindow.h"
 
 using namespace kerbona;
+using ui::MainWindow;
 using ui::SquareButton;
-using ui::TForm1;
 
 namespace {
 
@@ -84,7 +84,7 @@ private slots:
 
 void MainWindowTest::windowHasItsFixedFrameAndStartsCentred() {
     Fixture f;
-    TForm1& w = *f.form;
+    MainWindow& w = *f.form;
     QCOMPARE(w.windowTitle(), QStringLiteral("Kerbona"));
     QCOMPARE(w.centralWidget()->size(), QSize(684, 410));
     QCOMPARE(w.minimumSize(), w.maximumSize());
@@ -230,7 +230,7 @@ void MainWindowTest::ticksBeforeTheFirstGameChangeNothing() {
     test::WorkingDirectory cwd;
     data::SettingsInForce inForce;
     ScriptedRandom random;
-    TForm1 form(inForce, random);
+    MainWindow form(inForce, random);
     form.FormCreate();
     QVERIFY2(form.Timer1->isEnabled(), "the clock is created running");
 
@@ -316,7 +316,7 @@ void MainWindowTest::thePauseMenuItemFlipsTheFlagOnceWhenTriggered() {
 
 void MainWindowTest::endOfGameWhilePausedShowsTheGameOverDialogAndKeepsThePause() {
     Fixture f;
-    ui::TGameOverForm dialog(f.form.get());
+    ui::GameOverDialog dialog(f.form.get());
     dialog.ensureBuilt();
     ui::GameOverForm = &dialog;
     f.key(Qt::Key_F3);

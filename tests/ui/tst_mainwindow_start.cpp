@@ -13,14 +13,14 @@
 #include "data/settingsfile.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
+#include "ui/aboutdialog.h"
+#include "ui/clearlistdialog.h"
+#include "ui/gameoverdialog.h"
 #include "ui/globals.h"
-#include "ui/uAbout.h"
-#include "ui/uDelHisco.h"
-#include "ui/uGameOver.h"
-#include "ui/uKerbona.h"
-#include "ui/uListInput.h"
-#include "ui/uOptions.h"
-#include "ui/uScErr.h"
+#include "ui/mainwindow.h"
+#include "ui/nameentrydialog.h"
+#include "ui/screenwarning.h"
+#include "ui/settingsdialog.h"
 
 using namespace kerbona;
 

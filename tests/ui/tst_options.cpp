@@ -6,12 +6,12 @@
 #include "data/globals.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
-#include "ui/uOptions.h"
+#include "ui/settingsdialog.h"
 
 using kerbona::data::SettingsInForce;
 using kerbona::test::execWith;
 using kerbona::test::typeKey;
-using kerbona::ui::TOptions;
+using kerbona::ui::SettingsDialog;
 
 class OptionsDialog : public QObject {
     Q_OBJECT
@@ -49,7 +49,7 @@ private slots:
         QFETCH(int, fields);
         QFETCH(int, seconds);
         SettingsInForce inForce;
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         showActive(options);
         options.TrackBar1->setFocus();
@@ -69,7 +69,7 @@ private slots:
 
     void aTrackBarMoveWithoutFocusNeverPassesThroughAMixedPosition() {
         SettingsInForce inForce;
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         options.TrackBar1->setValue(9);  // 1 field every 1 second
         inForce.setRemoveInterval(1);
@@ -86,7 +86,7 @@ private slots:
 
     void theBoxesMoveTheTrackBarUnlessItHasTheFocus() {
         SettingsInForce inForce;
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         showActive(options);
         typeInto(options.SpinEdit2, "3");
@@ -124,7 +124,7 @@ private slots:
         QFETCH(int, reads);
         QFETCH(QString, textAfterFocusLeaves);
         SettingsInForce inForce;
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         showActive(options);
         typeInto(options.SpinEdit1, typed);
@@ -152,7 +152,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, after);
         SettingsInForce inForce;
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         showActive(options);
         typeInto(options.SpinEdit1, start);
@@ -164,7 +164,7 @@ private slots:
         SettingsInForce inForce;
         QList<bool> background;
         inForce.onBackgroundChange = [&](bool on) { background << on; };
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         showActive(options);
         QTest::mouseClick(options.BgEnabled, Qt::LeftButton);  // the picture goes at once
@@ -196,7 +196,7 @@ private slots:
     void showingTheDialogPutsTheTrackBarOnTheBoxes() {
         kerbona::test::WorkingDirectory cwd;
         SettingsInForce inForce;
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         inForce.setRemoveCount(2);
         inForce.setRemoveInterval(4);
@@ -207,7 +207,7 @@ private slots:
     void escapeDoesNothingAndEnterSavesAndCloses() {
         kerbona::test::WorkingDirectory cwd;
         SettingsInForce inForce;
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         bool openAfterEscape = false;
         const int result = execWith(options, [&] {
@@ -231,7 +231,7 @@ private slots:
         kerbona::test::WorkingDirectory cwd;
         SettingsInForce inForce;
         inForce.setRemoveCount(4);
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         bool leftOpen = false;
         execWith(
@@ -249,7 +249,7 @@ private slots:
     void tabWalksTheControlsInOrderAndTheFocusIsKeptBetweenOpenings() {
         kerbona::test::WorkingDirectory cwd;
         SettingsInForce inForce;
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         QList<QWidget*> walk;
         execWith(options, [&] {
@@ -295,7 +295,7 @@ private slots:
         SettingsInForce inForce;
         QList<bool> background;
         inForce.onBackgroundChange = [&](bool on) { background << on; };
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         options.FormCreate();
         QCOMPARE(options.SpinEdit1->text(), QStringLiteral("10"));
@@ -326,7 +326,7 @@ private slots:
         // A directory in the file's place can be neither opened nor created, also for root.
         QVERIFY(QDir(cwd.path()).mkdir("KERBONA.SET"));
         SettingsInForce inForce;
-        TOptions options(inForce);
+        SettingsDialog options(inForce);
         options.ensureBuilt();
         kerbona::test::MessageBoxCatcher box;
         const int result = execWith(options, [&] {

@@ -31,14 +31,14 @@
 #include "data/settingsinforce.h"
 #include "displays.h"
 #include "scriptedrandom.h"
+#include "ui/aboutdialog.h"
+#include "ui/clearlistdialog.h"
+#include "ui/gameoverdialog.h"
 #include "ui/globals.h"
-#include "ui/uAbout.h"
-#include "ui/uDelHisco.h"
-#include "ui/uGameOver.h"
-#include "ui/uKerbona.h"
-#include "ui/uListInput.h"
-#include "ui/uOptions.h"
-#include "ui/uScErr.h"
+#include "ui/mainwindow.h"
+#include "ui/nameentrydialog.h"
+#include "ui/screenwarning.h"
+#include "ui/settingsdialog.h"
 
 using namespace kerbona;
 
@@ -191,7 +191,7 @@ void InGame::startsOnTheCompositorsOutput() {
 void InGame::theMenuKeysTheLettersAndEveryDialogWork() {
     if (!windows_)
         QSKIP("the game did not start");
-    ui::TForm1* form = ui::Form1;
+    ui::MainWindow* form = ui::Form1;
     QVERIFY(focus(form));
 
     // The toolbar letters: Z pauses, F resumes.
@@ -287,7 +287,7 @@ void InGame::theFirstCopyIsAskedWithTheSecondCopysToken() {
 void InGame::ctrlQAndKEndTheGame() {
     if (!windows_)
         QSKIP("the game did not start");
-    ui::TForm1* form = ui::Form1;
+    ui::MainWindow* form = ui::Form1;
     QVERIFY(focus(form));
     key(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!form->isVisible());

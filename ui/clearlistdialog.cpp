@@ -1,5 +1,5 @@
 // The confirmation before the best-results list is cleared.
-#include "ui/uDelHisco.h"
+#include "ui/clearlistdialog.h"
 
 #include <QCoreApplication>
 
@@ -13,16 +13,16 @@ namespace {
 
 // The window's texts, in one place, where Qt Linguist finds them under the window's name.
 struct Texts {
-    QString caption = QCoreApplication::translate("TDelHiscoForm", "Lista törlése");
-    QString line1 = QCoreApplication::translate("TDelHiscoForm", "Biztosan törölni akarja");
-    QString line2 = QCoreApplication::translate("TDelHiscoForm", "a legjobbak listáját?");
-    QString yes = QCoreApplication::translate("TDelHiscoForm", "&Igen");
-    QString no = QCoreApplication::translate("TDelHiscoForm", "&Nem");
-    QString binName = QCoreApplication::translate("TDelHiscoForm", "Lomtár");
-    QString binDescription = QCoreApplication::translate("TDelHiscoForm", "Egy lomtár");
-    QString clipboardName = QCoreApplication::translate("TDelHiscoForm", "Írótábla");
+    QString caption = QCoreApplication::translate("ClearListDialog", "Lista törlése");
+    QString line1 = QCoreApplication::translate("ClearListDialog", "Biztosan törölni akarja");
+    QString line2 = QCoreApplication::translate("ClearListDialog", "a legjobbak listáját?");
+    QString yes = QCoreApplication::translate("ClearListDialog", "&Igen");
+    QString no = QCoreApplication::translate("ClearListDialog", "&Nem");
+    QString binName = QCoreApplication::translate("ClearListDialog", "Lomtár");
+    QString binDescription = QCoreApplication::translate("ClearListDialog", "Egy lomtár");
+    QString clipboardName = QCoreApplication::translate("ClearListDialog", "Írótábla");
     QString clipboardDescription = QCoreApplication::translate(
-        "TDelHiscoForm", "Írótábla sárga jegyzettömbbel, rajta egy toll");
+        "ClearListDialog", "Írótábla sárga jegyzettömbbel, rajta egy toll");
 };
 
 const Texts& texts() {
@@ -32,10 +32,10 @@ const Texts& texts() {
 
 }  // namespace
 
-TDelHiscoForm::TDelHiscoForm(QWidget* parent)
+ClearListDialog::ClearListDialog(QWidget* parent)
     : FixedDialog(texts().caption, 305, 144, Centring::WhenFirstShown, parent) {}
 
-void TDelHiscoForm::build() {
+void ClearListDialog::build() {
     const Texts& t = texts();
 
     Image2 = makePicture(this, QStringLiteral(":/art/recyclebin.svg"), QSize(41, 33),
@@ -60,16 +60,16 @@ void TDelHiscoForm::build() {
     // QDialog would hand the first focus to its default button; "&Nem" is to have it.
     BitBtn2->setFocus();
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TDelHiscoForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TDelHiscoForm::BitBtn2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &ClearListDialog::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &ClearListDialog::BitBtn2Click);
 }
 
-void TDelHiscoForm::BitBtn1Click() {
+void ClearListDialog::BitBtn1Click() {
     guarded(this, [] { data::DeleteHitList(data::kHitListFileName); });
     done(QDialog::Accepted);
 }
 
-void TDelHiscoForm::BitBtn2Click() {
+void ClearListDialog::BitBtn2Click() {
     reject();
 }
 

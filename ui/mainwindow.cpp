@@ -1,5 +1,5 @@
 // The main window: its layout, its commands and the window side of the game.
-#include "ui/uKerbona.h"
+#include "ui/mainwindow.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,16 +21,16 @@
 #include "data/globals.h"
 #include "data/hitlist.h"
 #include "data/ioerror.h"
+#include "ui/aboutdialog.h"
+#include "ui/clearlistdialog.h"
 #include "ui/fittedtext.h"
+#include "ui/gameoverdialog.h"
 #include "ui/globals.h"
 #include "ui/guard.h"
+#include "ui/nameentrydialog.h"
 #include "ui/screenreader.h"
+#include "ui/settingsdialog.h"
 #include "ui/sound.h"
-#include "ui/uAbout.h"
-#include "ui/uDelHisco.h"
-#include "ui/uGameOver.h"
-#include "ui/uListInput.h"
-#include "ui/uOptions.h"
 #include "ui/windowkit.h"
 
 namespace kerbona::ui {
@@ -40,47 +40,49 @@ namespace {
 // The window's texts, in one place, where Qt Linguist finds them under the window's name. The
 // pause button's other captions come from the game, which switches them.
 struct Texts {
-    QString caption = QCoreApplication::translate("TForm1", "Kerbona");
-    QString pause = QCoreApplication::translate("TForm1", "PAUSE");
-    QString time = QCoreApplication::translate("TForm1", "Idő");
-    QString score = QCoreApplication::translate("TForm1", "Pontszám");
-    QString newGameButton = QCoreApplication::translate("TForm1", "&Új játék");
-    QString pauseButton = QCoreApplication::translate("TForm1", "S&zünet");
-    QString settingsButton = QCoreApplication::translate("TForm1", "&Beállítások");
-    QString quitButton = QCoreApplication::translate("TForm1", "&Kilépés");
-    QString clearList = QCoreApplication::translate("TForm1", "Lista törlése...");
-    QString gameMenu = QCoreApplication::translate("TForm1", "Já&ték");
-    QString newGame = QCoreApplication::translate("TForm1", "&Új játék");
-    QString pauseResume = QCoreApplication::translate("TForm1", "&Szünet / indítás");
-    QString endGame = QCoreApplication::translate("TForm1", "Játék &vége");
-    QString quit = QCoreApplication::translate("TForm1", "&Kilépés");
-    QString settingsMenu = QCoreApplication::translate("TForm1", "B&eállítások");
-    QString settings = QCoreApplication::translate("TForm1", "Ált&alános beállítások...");
-    QString clearBest = QCoreApplication::translate("TForm1", "Legjobbak listájának &törlése...");
-    QString helpMenu = QCoreApplication::translate("TForm1", "&Súgó");
-    QString topics = QCoreApplication::translate("TForm1", "&Témakörök...");
-    QString about = QCoreApplication::translate("TForm1", "&Névjegy...");
+    QString caption = QCoreApplication::translate("MainWindow", "Kerbona");
+    QString pause = QCoreApplication::translate("MainWindow", "PAUSE");
+    QString time = QCoreApplication::translate("MainWindow", "Idő");
+    QString score = QCoreApplication::translate("MainWindow", "Pontszám");
+    QString newGameButton = QCoreApplication::translate("MainWindow", "&Új játék");
+    QString pauseButton = QCoreApplication::translate("MainWindow", "S&zünet");
+    QString settingsButton = QCoreApplication::translate("MainWindow", "&Beállítások");
+    QString quitButton = QCoreApplication::translate("MainWindow", "&Kilépés");
+    QString clearList = QCoreApplication::translate("MainWindow", "Lista törlése...");
+    QString gameMenu = QCoreApplication::translate("MainWindow", "Já&ték");
+    QString newGame = QCoreApplication::translate("MainWindow", "&Új játék");
+    QString pauseResume = QCoreApplication::translate("MainWindow", "&Szünet / indítás");
+    QString endGame = QCoreApplication::translate("MainWindow", "Játék &vége");
+    QString quit = QCoreApplication::translate("MainWindow", "&Kilépés");
+    QString settingsMenu = QCoreApplication::translate("MainWindow", "B&eállítások");
+    QString settings = QCoreApplication::translate("MainWindow", "Ált&alános beállítások...");
+    QString clearBest =
+        QCoreApplication::translate("MainWindow", "Legjobbak listájának &törlése...");
+    QString helpMenu = QCoreApplication::translate("MainWindow", "&Súgó");
+    QString topics = QCoreApplication::translate("MainWindow", "&Témakörök...");
+    QString about = QCoreApplication::translate("MainWindow", "&Névjegy...");
 
     // What a screen reader says. %1 is a place such as C5 (column A..J from the left, row 1..10
     // from the top), %2 a move number.
-    QString board = QCoreApplication::translate("TForm1", "Tábla");
-    QString scoreValue = QCoreApplication::translate("TForm1", "Pontszám: %1");
-    QString timeValue = QCoreApplication::translate("TForm1", "Idő: %1");
-    QString squareFree = QCoreApplication::translate("TForm1", "%1, szabad");
-    QString squareHint = QCoreApplication::translate("TForm1", "%1, szabad, %2. lehetséges lépés");
-    QString squareVisited = QCoreApplication::translate("TForm1", "%1, %2. lépés");
-    QString squareKnight = QCoreApplication::translate("TForm1", "%1, huszár, %2. lépés");
-    QString squareKnightAlone = QCoreApplication::translate("TForm1", "%1, huszár");
-    QString squareRemoved = QCoreApplication::translate("TForm1", "%1, eltűnt");
-    QString squareHidden = QCoreApplication::translate("TForm1", "%1, rejtve");
+    QString board = QCoreApplication::translate("MainWindow", "Tábla");
+    QString scoreValue = QCoreApplication::translate("MainWindow", "Pontszám: %1");
+    QString timeValue = QCoreApplication::translate("MainWindow", "Idő: %1");
+    QString squareFree = QCoreApplication::translate("MainWindow", "%1, szabad");
+    QString squareHint =
+        QCoreApplication::translate("MainWindow", "%1, szabad, %2. lehetséges lépés");
+    QString squareVisited = QCoreApplication::translate("MainWindow", "%1, %2. lépés");
+    QString squareKnight = QCoreApplication::translate("MainWindow", "%1, huszár, %2. lépés");
+    QString squareKnightAlone = QCoreApplication::translate("MainWindow", "%1, huszár");
+    QString squareRemoved = QCoreApplication::translate("MainWindow", "%1, eltűnt");
+    QString squareHidden = QCoreApplication::translate("MainWindow", "%1, rejtve");
     // The news told after a command; %1 is the focused square's name as above.
-    QString refused = QCoreApplication::translate("TForm1", "Szabálytalan lépés");
-    QString paused = QCoreApplication::translate("TForm1", "Szünet");
-    QString resumed = QCoreApplication::translate("TForm1", "Folytatás, %1");
-    QString newGameNews = QCoreApplication::translate("TForm1", "Új játék, %1");
-    QString newGameAlone = QCoreApplication::translate("TForm1", "Új játék");
-    QString scoreAndTime = QCoreApplication::translate("TForm1", "Pontszám: %1, idő: %2");
-    QString bestResults = QCoreApplication::translate("TForm1", "Legjobb eredmények");
+    QString refused = QCoreApplication::translate("MainWindow", "Szabálytalan lépés");
+    QString paused = QCoreApplication::translate("MainWindow", "Szünet");
+    QString resumed = QCoreApplication::translate("MainWindow", "Folytatás, %1");
+    QString newGameNews = QCoreApplication::translate("MainWindow", "Új játék, %1");
+    QString newGameAlone = QCoreApplication::translate("MainWindow", "Új játék");
+    QString scoreAndTime = QCoreApplication::translate("MainWindow", "Pontszám: %1, idő: %2");
+    QString bestResults = QCoreApplication::translate("MainWindow", "Legjobb eredmények");
 };
 
 const Texts& texts() {
@@ -155,7 +157,7 @@ constexpr int kGridRowHeight = 18;
 
 }  // namespace
 
-TForm1::TForm1(data::SettingsInForce& inForce, core::RandomSource& random, QWidget* parent)
+MainWindow::MainWindow(data::SettingsInForce& inForce, core::RandomSource& random, QWidget* parent)
     : QMainWindow(parent), inForce_(inForce), game_(*this, random) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(texts().caption);
@@ -192,11 +194,11 @@ TForm1::TForm1(data::SettingsInForce& inForce, core::RandomSource& random, QWidg
     inForce_.onBackgroundChange = [this](bool on) { setBackgroundPictureVisible(on); };
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
     inForce_.onBackgroundChange = nullptr;
 }
 
-void TForm1::buildBoard() {
+void MainWindow::buildBoard() {
     Panel1 = new BoardPanel(client_);
     Panel1->setAccessibleName(texts().board);
     Panel1->setGeometry(8, 7, 402, 401);
@@ -224,7 +226,7 @@ void TForm1::buildBoard() {
     });
 }
 
-void TForm1::buildPanels() {
+void MainWindow::buildPanels() {
     QFrame* inside = makeEdgedPanel(client_, {416, 8, 177, 74}, &Panel3);
     Image3 = makePicture(inside, QStringLiteral(":/art/sphere.svg"), {172, 68}, {0, 0, 172, 69});
     Label2 = makeLabel(inside, QStringLiteral("00:00"), {40, 16, 94, 37}, gameFont(32, true),
@@ -249,7 +251,7 @@ void TForm1::buildPanels() {
     Label3 = makeLabel(client_, texts().score, {516, 112, 55, 13}, gameFont(11, true));
 }
 
-QToolButton* TForm1::makeToolButton(const QString& caption, const QString& glyph, int y) {
+QToolButton* MainWindow::makeToolButton(const QString& caption, const QString& glyph, int y) {
     auto* button = new QToolButton(client_);
     button->setGeometry(611, y, 65, 41);
     button->setAutoRaise(true);
@@ -261,7 +263,7 @@ QToolButton* TForm1::makeToolButton(const QString& caption, const QString& glyph
     return button;
 }
 
-void TForm1::buildToolbar() {
+void MainWindow::buildToolbar() {
     Bevel1 = new QFrame(client_);
     Bevel1->setGeometry(606, 11, 75, 177);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -292,14 +294,14 @@ void TForm1::buildToolbar() {
     }
 }
 
-void TForm1::updateLetterShortcut(int index) {
+void MainWindow::updateLetterShortcut(int index) {
     const std::array<QToolButton*, 4> buttons{SpeedButton1, SpeedButton4, SpeedButton3,
                                               SpeedButton2};
     const QChar letter = accessLetter(buttons[index]->text());
     letters_[index]->setKey(letter.isNull() ? QKeySequence() : QKeySequence(QString(letter)));
 }
 
-void TForm1::buildHitListGrid() {
+void MainWindow::buildHitListGrid() {
     HitListGrid = new QTableWidget(11, 5, client_);
     HitListGrid->setGeometry(416, 194, 265, 213);
     HitListGrid->setAccessibleName(texts().bestResults);
@@ -376,7 +378,7 @@ void TForm1::buildHitListGrid() {
     });
 }
 
-void TForm1::buildMenus() {
+void MainWindow::buildMenus() {
     MainMenu1 = menuBar();
     auto add = [this](QMenu* menu, const QString& caption, QKeySequence key, auto handler) {
         QAction* action = menu->addAction(caption);
@@ -428,7 +430,7 @@ void TForm1::buildMenus() {
                 [this] { lateAlt_ = altOffered_ > altDelivered_; });
 }
 
-void TForm1::FormCreate() {
+void MainWindow::FormCreate() {
     for (int i = 1; i <= 10; ++i) {
         for (int j = 1; j <= 10; ++j) {
             auto* square = new SquareButton(i, j, Panel1);
@@ -450,15 +452,15 @@ void TForm1::FormCreate() {
     guarded(this, [this] { LoadHitList(); });
 }
 
-void TForm1::InitAndRun() {
+void MainWindow::InitAndRun() {
     act([this] { game_.InitAndRun(); });
 }
 
-void TForm1::setBackgroundPictureVisible(bool visible) {
+void MainWindow::setBackgroundPictureVisible(bool visible) {
     Image1->setVisible(visible);
 }
 
-void TForm1::onTick(void (core::Game::*handler)()) {
+void MainWindow::onTick(void (core::Game::*handler)()) {
     // Until the first game is set up (an error box at start-up runs its own event loop) there is
     // no game for a tick to act on.
     if (!game_.isSetUp())
@@ -468,44 +470,44 @@ void TForm1::onTick(void (core::Game::*handler)()) {
 
 // The commands.
 
-void TForm1::SpeedButton1Click() {
+void MainWindow::SpeedButton1Click() {
     act([this] { game_.SpeedButton1Click(); }, News::NewGame);
 }
-void TForm1::SpeedButton4Click() {
+void MainWindow::SpeedButton4Click() {
     act([this] { game_.SpeedButton4Click(); }, News::Paused);
 }
-void TForm1::SpeedButton3Click() {
+void MainWindow::SpeedButton3Click() {
     act([this] { game_.SpeedButton3Click(); });
 }
-void TForm1::SpeedButton2Click() {
+void MainWindow::SpeedButton2Click() {
     guarded(this, [this] { close(); });
 }
-void TForm1::jjtk1Click() {
+void MainWindow::jjtk1Click() {
     act([this] { game_.jjtk1Click(); }, News::NewGame);
 }
-void TForm1::Sznetindts1Click() {
+void MainWindow::Sznetindts1Click() {
     act([this] { game_.Sznetindts1Click(); }, News::Paused);
 }
-void TForm1::Jtkvge1Click() {
+void MainWindow::Jtkvge1Click() {
     act([this] { game_.Jtkvge1Click(); });
 }
-void TForm1::Belltsok1Click() {
+void MainWindow::Belltsok1Click() {
     guarded(this, [this] { close(); });
 }
-void TForm1::Legjobbaklistjnaktrlse1Click() {
+void MainWindow::Legjobbaklistjnaktrlse1Click() {
     act([this] { game_.Legjobbaklistjnaktrlse1Click(); });
 }
-void TForm1::Nvjegy1Click() {
+void MainWindow::Nvjegy1Click() {
     act([this] { game_.Nvjegy1Click(); });
 }
-void TForm1::Tmakrk1Click() {
+void MainWindow::Tmakrk1Click() {
     // Opened as a file URL: no shell and no command line; a failure shows nothing.
     guarded(this, [] { QDesktopServices::openUrl(helpFileUrl()); });
 }
 
 // The window side of the game.
 
-void TForm1::squareChanged(int row, int col) {
+void MainWindow::squareChanged(int row, int col) {
     SquareButton* square = SquareButtons[row - 1][col - 1];
     if (!square)
         return;
@@ -516,7 +518,7 @@ void TForm1::squareChanged(int row, int col) {
         describeSquare(row, col);
 }
 
-void TForm1::knightArrived(int row, int col) {
+void MainWindow::knightArrived(int row, int col) {
     // The keyboard's frame goes with the knight; after a refused click it stays where the
     // player left it.
     if (acting_ > 0) {
@@ -528,7 +530,7 @@ void TForm1::knightArrived(int row, int col) {
     }
 }
 
-void TForm1::act(const std::function<void()>& command, News news, bool byPlayer) {
+void MainWindow::act(const std::function<void()>& command, News news, bool byPlayer) {
     if (acting_++ == 0) {
         Panel1->holdAnnouncements(true);
         // The news of the focused square lasts until the player's next command; a tick of the
@@ -543,7 +545,7 @@ void TForm1::act(const std::function<void()>& command, News news, bool byPlayer)
         tellBoardChanges();
 }
 
-void TForm1::tellBoardChanges() {
+void MainWindow::tellBoardChanges() {
     const News news = std::exchange(news_, News::None);
     const bool knightMoved = std::exchange(knightMoved_, false);
     auto describeStale = [this] {
@@ -584,7 +586,7 @@ void TForm1::tellBoardChanges() {
         announce(Panel1->square(Panel1->focusRow(), Panel1->focusCol()), newsText(news, false));
 }
 
-QString TForm1::newsText(News news, bool onArrival) const {
+QString MainWindow::newsText(News news, bool onArrival) const {
     const Texts& t = texts();
     const QWidget* focused = Panel1->square(Panel1->focusRow(), Panel1->focusCol());
     const QString here = focused ? focused->accessibleName() : QString();
@@ -606,7 +608,7 @@ QString TForm1::newsText(News news, bool onArrival) const {
     return {};
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
     if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt &&
@@ -625,7 +627,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!watchingWindow_ && windowHandle()) {
         windowHandle()->installEventFilter(this);
@@ -633,7 +635,7 @@ void TForm1::showEvent(QShowEvent* event) {
     }
 }
 
-void TForm1::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
     // The menu's keys: their shortcuts are left to this handler (see buildMenus).
     const QKeySequence pressed(event->keyCombination());
     for (QAction* action : {jjtk1, Sznetindts1, Jtkvge1, Belltsok1, ltalnosbelltsok1, Tmakrk1}) {
@@ -665,33 +667,33 @@ void rename(QWidget* widget, const QString& name) {
 
 }  // namespace
 
-void TForm1::describeSquare(int row, int col) {
+void MainWindow::describeSquare(int row, int col) {
     if (SquareButton* square = SquareButtons[row - 1][col - 1])
         rename(square, squareName(row, col, game_.squares().at(row, col), pauseChecked()));
 }
 
-void TForm1::setScoreText(const std::string& text) {
+void MainWindow::setScoreText(const std::string& text) {
     lblpont->setText(QString::fromStdString(text));
     rename(lblpont, texts().scoreValue.arg(lblpont->text()));
 }
-void TForm1::setClockText(const std::string& text) {
+void MainWindow::setClockText(const std::string& text) {
     Label2->setText(QString::fromStdString(text));
     rename(Label2, texts().timeValue.arg(Label2->text()));
 }
-void TForm1::setClockVisible(bool visible) {
+void MainWindow::setClockVisible(bool visible) {
     Label2->setVisible(visible);
 }
-bool TForm1::clockVisible() const {
+bool MainWindow::clockVisible() const {
     return !Label2->isHidden();
 }
-void TForm1::setPauseLabelVisible(bool visible) {
+void MainWindow::setPauseLabelVisible(bool visible) {
     Label4->setVisible(visible);
 }
-void TForm1::setPauseButtonCaption(const std::string& caption) {
+void MainWindow::setPauseButtonCaption(const std::string& caption) {
     SpeedButton4->setText(QString::fromStdString(caption));
     updateLetterShortcut(1);
 }
-void TForm1::setPauseChecked(bool checked) {
+void MainWindow::setPauseChecked(bool checked) {
     const QSignalBlocker block(Sznetindts1);
     Sznetindts1->setChecked(checked);
     // A hidden square is "rejtve" during a pause and "eltűnt" otherwise.
@@ -704,11 +706,11 @@ void TForm1::setPauseChecked(bool checked) {
         }
     }
 }
-bool TForm1::pauseChecked() const {
+bool MainWindow::pauseChecked() const {
     return Sznetindts1->isChecked();
 }
 
-void TForm1::setTimerEnabled(core::TimerId timer, bool on) {
+void MainWindow::setTimerEnabled(core::TimerId timer, bool on) {
     switch (timer) {
         case core::TimerId::Timer1:
             Timer1->setEnabled(on);
@@ -722,21 +724,21 @@ void TForm1::setTimerEnabled(core::TimerId timer, bool on) {
     }
 }
 
-void TForm1::PlayWave(const std::string& name) {
+void MainWindow::PlayWave(const std::string& name) {
     ui::PlayWave(name, inForce_);
 }
 
-std::uint8_t TForm1::HitRank(std::int32_t score) {
+std::uint8_t MainWindow::HitRank(std::int32_t score) {
     return data::HitRank(data::HitList, score);
 }
 
-void TForm1::InsertHit(std::uint8_t place, const std::string& playerName, std::int32_t score,
-                       std::uint8_t mins, std::uint8_t secs) {
+void MainWindow::InsertHit(std::uint8_t place, const std::string& playerName, std::int32_t score,
+                           std::uint8_t mins, std::uint8_t secs) {
     data::InsertHit(data::HitList, place, playerName, inForce_.removeCount(),
                     inForce_.removeInterval(), mins, secs, score);
 }
 
-void TForm1::ShowHitList() {
+void MainWindow::ShowHitList() {
     const data::HitListTable rows = data::HitListRows(data::HitList);
     for (int r = 0; r < 11; ++r) {
         for (int c = 0; c < 5; ++c) {
@@ -756,37 +758,37 @@ void TForm1::ShowHitList() {
     guarded(this, [] { data::WriteHitList(data::kHitListFileName, data::HitList); });
 }
 
-void TForm1::LoadHitList() {
+void MainWindow::LoadHitList() {
     data::LoadHitList(data::kHitListFileName, data::HitList);
 }
 
-void TForm1::setGameOverScore(const std::string& scoreText) {
+void MainWindow::setGameOverScore(const std::string& scoreText) {
     if (GameOverForm)
         GameOverForm->setScore(QString::fromStdString(scoreText));
 }
-void TForm1::execGameOver() {
+void MainWindow::execGameOver() {
     if (GameOverForm)
         GameOverForm->exec();
 }
-void TForm1::fillListInput(int imageIndex, const std::string& rankText,
-                           const std::string& message) {
+void MainWindow::fillListInput(int imageIndex, const std::string& rankText,
+                               const std::string& message) {
     if (ListInput)
         ListInput->fill(imageIndex, QString::fromStdString(rankText),
                         QString::fromStdString(message));
 }
-void TForm1::execListInput(std::string& playerName) {
+void MainWindow::execListInput(std::string& playerName) {
     if (ListInput)
         ListInput->execFor(playerName);
 }
-void TForm1::execOptions() {
+void MainWindow::execOptions() {
     if (Options)
         Options->exec();
 }
-void TForm1::execAbout() {
+void MainWindow::execAbout() {
     if (AboutWindow)
         AboutWindow->exec();
 }
-void TForm1::execDelHisco() {
+void MainWindow::execDelHisco() {
     if (DelHiscoForm)
         DelHiscoForm->exec();
 }

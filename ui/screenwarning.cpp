@@ -1,12 +1,12 @@
 // The small-screen warning shown at start.
-#include "ui/uScErr.h"
+#include "ui/screenwarning.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "ui/globals.h"
-#include "ui/uKerbona.h"
+#include "ui/mainwindow.h"
 #include "ui/windowkit.h"
 
 namespace kerbona::ui {
@@ -15,20 +15,20 @@ namespace {
 
 // The window's texts, in one place, where Qt Linguist finds them under the window's name.
 struct Texts {
-    QString caption = QCoreApplication::translate("TScreenErr", "Hiba");
+    QString caption = QCoreApplication::translate("ScreenWarning", "Hiba");
     QString needs = QCoreApplication::translate(
-        "TScreenErr", "A programnak legalább 800x600-as képernyőfelbontásra van szüksége.");
-    QString current = QCoreApplication::translate("TScreenErr", "Jelenlegi képernyőfelbontás: ");
+        "ScreenWarning", "A programnak legalább 800x600-as képernyőfelbontásra van szüksége.");
+    QString current = QCoreApplication::translate("ScreenWarning", "Jelenlegi képernyőfelbontás: ");
     QString warning1 = QCoreApplication::translate(
-        "TScreenErr",
+        "ScreenWarning",
         "Ha úgy dönt, hogy mégis futtatja a programot, előfordulhat, hogy az ablak bizonyos");
     QString warning2 = QCoreApplication::translate(
-        "TScreenErr", "részei nem, vagy nem teljesen látszódnak. Folytatja?");
-    QString yes = QCoreApplication::translate("TScreenErr", "&Igen");
-    QString no = QCoreApplication::translate("TScreenErr", "&Nem");
-    QString monitorName = QCoreApplication::translate("TScreenErr", "Monitor");
+        "ScreenWarning", "részei nem, vagy nem teljesen látszódnak. Folytatja?");
+    QString yes = QCoreApplication::translate("ScreenWarning", "&Igen");
+    QString no = QCoreApplication::translate("ScreenWarning", "&Nem");
+    QString monitorName = QCoreApplication::translate("ScreenWarning", "Monitor");
     QString monitorDescription =
-        QCoreApplication::translate("TScreenErr", "Monitor négy kifelé mutató piros nyíllal");
+        QCoreApplication::translate("ScreenWarning", "Monitor négy kifelé mutató piros nyíllal");
 };
 
 const Texts& texts() {
@@ -38,10 +38,10 @@ const Texts& texts() {
 
 }  // namespace
 
-TScreenErr::TScreenErr(QWidget* parent)
+ScreenWarning::ScreenWarning(QWidget* parent)
     : FixedDialog(texts().caption, 400, 145, Centring::WhenFirstShown, parent) {}
 
-void TScreenErr::build() {
+void ScreenWarning::build() {
     const Texts& t = texts();
 
     Image1 = makePicture(this, QStringLiteral(":/art/monitor.svg"), QSize(41, 33),
@@ -59,38 +59,38 @@ void TScreenErr::build() {
     btnIgen = new QPushButton(t.yes, this);
     btnIgen->setGeometry(112, 112, 75, 25);
 
-    connect(btnIgen, &QPushButton::clicked, this, &TScreenErr::btnIgenClick);
-    connect(btnNem, &QPushButton::clicked, this, &TScreenErr::btnNemClick);
+    connect(btnIgen, &QPushButton::clicked, this, &ScreenWarning::btnIgenClick);
+    connect(btnNem, &QPushButton::clicked, this, &ScreenWarning::btnNemClick);
 }
 
-bool TScreenErr::tooSmall(QSize screenSize) {
+bool ScreenWarning::tooSmall(QSize screenSize) {
     return screenSize.width() < 800 || screenSize.height() < 600;
 }
 
-void TScreenErr::FormCreate() {
+void ScreenWarning::FormCreate() {
     // Without any screen there is nothing to measure, and nothing to warn about.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         FormCreate(screen->size() * screen->devicePixelRatio());
     }
 }
 
-void TScreenErr::FormCreate(QSize screenSize) {
+void ScreenWarning::FormCreate(QSize screenSize) {
     screenSize_ = screenSize;
     if (tooSmall(screenSize))
         exec();
 }
 
-void TScreenErr::showEvent(QShowEvent* event) {
+void ScreenWarning::showEvent(QShowEvent* event) {
     res->setText(QStringLiteral("%1 x %2").arg(screenSize_.width()).arg(screenSize_.height()));
     res->adjustSize();
     QDialog::showEvent(event);
 }
 
-void TScreenErr::btnIgenClick() {
+void ScreenWarning::btnIgenClick() {
     accept();
 }
 
-void TScreenErr::btnNemClick() {
+void ScreenWarning::btnNemClick() {
     endProgram_ = true;
     if (Form1)
         Form1->close();

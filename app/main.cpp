@@ -16,8 +16,8 @@
 #include "data/settingsfile.h"
 #include "data/settingsinforce.h"
 #include "ui/globals.h"
+#include "ui/mainwindow.h"
 #include "ui/soundplayer.h"
-#include "ui/uKerbona.h"
 #include "ui/windowkit.h"
 
 namespace {

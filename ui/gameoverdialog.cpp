@@ -1,5 +1,5 @@
 // The game-over dialog.
-#include "ui/uGameOver.h"
+#include "ui/gameoverdialog.h"
 
 #include <QCoreApplication>
 
@@ -13,15 +13,15 @@ namespace {
 
 // The window's texts, in one place, where Qt Linguist finds them under the window's name.
 struct Texts {
-    QString caption = QCoreApplication::translate("TGameOverForm", "Vége a játéknak");
-    QString noMoves = QCoreApplication::translate("TGameOverForm", "Nincs több lépés.");
-    QString score = QCoreApplication::translate("TGameOverForm", " Pontszám ");
-    QString ok = QCoreApplication::translate("TGameOverForm", "OK");
+    QString caption = QCoreApplication::translate("GameOverDialog", "Vége a játéknak");
+    QString noMoves = QCoreApplication::translate("GameOverDialog", "Nincs több lépés.");
+    QString score = QCoreApplication::translate("GameOverDialog", " Pontszám ");
+    QString ok = QCoreApplication::translate("GameOverDialog", "OK");
     // Three words at least: a screen reader reads a dialog's shorter labels as parts of controls.
-    QString scoreValue = QCoreApplication::translate("TGameOverForm", "Elért pontszám: %1");
-    QString stampName = QCoreApplication::translate("TGameOverForm", "Pecsételő");
+    QString scoreValue = QCoreApplication::translate("GameOverDialog", "Elért pontszám: %1");
+    QString stampName = QCoreApplication::translate("GameOverDialog", "Pecsételő");
     QString stampDescription =
-        QCoreApplication::translate("TGameOverForm", "Egy kéz gumibélyegzőt nyom a papírra");
+        QCoreApplication::translate("GameOverDialog", "Egy kéz gumibélyegzőt nyom a papírra");
 };
 
 const Texts& texts() {
@@ -31,10 +31,10 @@ const Texts& texts() {
 
 }  // namespace
 
-TGameOverForm::TGameOverForm(QWidget* parent)
+GameOverDialog::GameOverDialog(QWidget* parent)
     : FixedDialog(texts().caption, 323, 130, Centring::WhenFirstShown, parent) {}
 
-void TGameOverForm::build() {
+void GameOverDialog::build() {
     const Texts& t = texts();
 
     Bevel1 = makeSunkenFrame(this, QRect(8, 8, 112, 112));
@@ -67,7 +67,7 @@ void TGameOverForm::build() {
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TGameOverForm::setScore(const QString& text) {
+void GameOverDialog::setScore(const QString& text) {
     ensureBuilt();
     Label2->setText(text);
     Label3->setText(text);

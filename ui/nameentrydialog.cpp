@@ -1,5 +1,5 @@
 // The name entry for a new best result.
-#include "ui/uListInput.h"
+#include "ui/nameentrydialog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,18 +16,20 @@ namespace {
 
 // The window's texts, in one place, where Qt Linguist finds them under the window's name.
 struct Texts {
-    QString caption = QCoreApplication::translate("TListInput", "Gratula!");
-    QString prompt = QCoreApplication::translate("TListInput", "Írja be a nevét és üssön ENTER-t!");
-    QString ok = QCoreApplication::translate("TListInput", "OK");
-    QString nameBox = QCoreApplication::translate("TListInput", "Játékosnév");
-    QString okayName = QCoreApplication::translate("TListInput", "Rendben jel");
+    QString caption = QCoreApplication::translate("NameEntryDialog", "Gratula!");
+    QString prompt =
+        QCoreApplication::translate("NameEntryDialog", "Írja be a nevét és üssön ENTER-t!");
+    QString ok = QCoreApplication::translate("NameEntryDialog", "OK");
+    QString nameBox = QCoreApplication::translate("NameEntryDialog", "Játékosnév");
+    QString okayName = QCoreApplication::translate("NameEntryDialog", "Rendben jel");
     QString okayDescription = QCoreApplication::translate(
-        "TListInput", "Kéz, amely hüvelyk- és mutatóujjával kört formál, kék háttér előtt");
-    QString thumbsUpName = QCoreApplication::translate("TListInput", "Felfelé tartott hüvelykujj");
+        "NameEntryDialog", "Kéz, amely hüvelyk- és mutatóujjával kört formál, kék háttér előtt");
+    QString thumbsUpName =
+        QCoreApplication::translate("NameEntryDialog", "Felfelé tartott hüvelykujj");
     // The place as a screen reader reads it; %1 is "1." to "10.".
-    QString place = QCoreApplication::translate("TListInput", "Helyezés a listán: %1");
+    QString place = QCoreApplication::translate("NameEntryDialog", "Helyezés a listán: %1");
     QString thumbsUpDescription = QCoreApplication::translate(
-        "TListInput", "Kéz felfelé tartott hüvelykujjal, kékeszöld háttér előtt");
+        "NameEntryDialog", "Kéz felfelé tartott hüvelykujjal, kékeszöld háttér előtt");
 };
 
 const Texts& texts() {
@@ -37,10 +39,10 @@ const Texts& texts() {
 
 }  // namespace
 
-TListInput::TListInput(const data::SettingsInForce& inForce, QWidget* parent)
+NameEntryDialog::NameEntryDialog(const data::SettingsInForce& inForce, QWidget* parent)
     : FixedDialog(texts().caption, 351, 129, Centring::WhenFirstShown, parent), inForce_(inForce) {}
 
-void TListInput::build() {
+void NameEntryDialog::build() {
     const Texts& t = texts();
 
     Bevel1 = makeSunkenFrame(this, QRect(232, 8, 112, 112));
@@ -76,7 +78,7 @@ void TListInput::build() {
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TListInput::fill(int imageIndex, const QString& rankText, const QString& message) {
+void NameEntryDialog::fill(int imageIndex, const QString& rankText, const QString& message) {
     ensureBuilt();
     imageIndex_ = imageIndex == 1 ? 1 : 0;
     // Drawn the first time the dialog is filled, not when it is built at start-up.
@@ -98,7 +100,7 @@ void TListInput::fill(int imageIndex, const QString& rankText, const QString& me
     Label1->adjustSize();
 }
 
-void TListInput::execFor(std::string& playerName) {
+void NameEntryDialog::execFor(std::string& playerName) {
     // Closed by the window system rather than by OK, the name stays as it was.
     if (exec() != QDialog::Accepted)
         return;
@@ -106,7 +108,7 @@ void TListInput::execFor(std::string& playerName) {
     playerName = typed.isEmpty() ? inForce_.defaultName() : typed.toStdString();
 }
 
-bool TListInput::eventFilter(QObject* watched, QEvent* event) {
+bool NameEntryDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit1 && event->type() == QEvent::FocusIn) {
         // Typing replaces the name left from the last time; a mouse press would place the
         // cursor after this, so select again once it has been handled.

@@ -1,5 +1,5 @@
 // The settings dialog: the controls show and edit the one copy of the settings in force.
-#include "ui/uOptions.h"
+#include "ui/settingsdialog.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -12,7 +12,7 @@
 #include "ui/globals.h"
 #include "ui/groupframe.h"
 #include "ui/guard.h"
-#include "ui/uKerbona.h"
+#include "ui/mainwindow.h"
 #include "ui/windowkit.h"
 
 namespace kerbona::ui {
@@ -21,38 +21,41 @@ namespace {
 
 // The window's texts, in one place, where Qt Linguist finds them under the window's name.
 struct Texts {
-    QString caption = QCoreApplication::translate("TOptions", "Beállítások");
-    QString ok = QCoreApplication::translate("TOptions", "OK");
-    QString difficulty = QCoreApplication::translate("TOptions", " Nehézségi szint ");
-    QString fields = QCoreApplication::translate("TOptions", "mező eltüntetése");
-    QString seconds = QCoreApplication::translate("TOptions", "másodpercenként");
-    QString easy = QCoreApplication::translate("TOptions", "Könnyű");
-    QString hard = QCoreApplication::translate("TOptions", "Nehéz");
+    QString caption = QCoreApplication::translate("SettingsDialog", "Beállítások");
+    QString ok = QCoreApplication::translate("SettingsDialog", "OK");
+    QString difficulty = QCoreApplication::translate("SettingsDialog", " Nehézségi szint ");
+    QString fields = QCoreApplication::translate("SettingsDialog", "mező eltüntetése");
+    QString seconds = QCoreApplication::translate("SettingsDialog", "másodpercenként");
+    QString easy = QCoreApplication::translate("SettingsDialog", "Könnyű");
+    QString hard = QCoreApplication::translate("SettingsDialog", "Nehéz");
     QString hints = QCoreApplication::translate(
-        "TOptions", "&Lehetséges mezők automatikus felderítése és jelölése");
-    QString nameGroup = QCoreApplication::translate("TOptions", " Alapértelmezett játékosnév ");
-    QString firstMove = QCoreApplication::translate("TOptions", " Kezdő lépés ");
-    QString player = QCoreApplication::translate("TOptions", "Játékos");
-    QString computer = QCoreApplication::translate("TOptions", "Számítógép");
-    QString soundAndPicture = QCoreApplication::translate("TOptions", " Hang és kép ");
-    QString sound = QCoreApplication::translate("TOptions", "&Hang");
-    QString background = QCoreApplication::translate("TOptions", "Háttérké&p");
-    QString defaults = QCoreApplication::translate("TOptions", "&Alapértelmezés");
+        "SettingsDialog", "&Lehetséges mezők automatikus felderítése és jelölése");
+    QString nameGroup =
+        QCoreApplication::translate("SettingsDialog", " Alapértelmezett játékosnév ");
+    QString firstMove = QCoreApplication::translate("SettingsDialog", " Kezdő lépés ");
+    QString player = QCoreApplication::translate("SettingsDialog", "Játékos");
+    QString computer = QCoreApplication::translate("SettingsDialog", "Számítógép");
+    QString soundAndPicture = QCoreApplication::translate("SettingsDialog", " Hang és kép ");
+    QString sound = QCoreApplication::translate("SettingsDialog", "&Hang");
+    QString background = QCoreApplication::translate("SettingsDialog", "Háttérké&p");
+    QString defaults = QCoreApplication::translate("SettingsDialog", "&Alapértelmezés");
     QString cannotSave = QCoreApplication::translate(
-        "TOptions", "A beállításokat nem lehet menteni. Valószínűleg írásvédett a lemez.");
-    QString appTitle = QCoreApplication::translate("TOptions", "Kerbona");
+        "SettingsDialog", "A beállításokat nem lehet menteni. Valószínűleg írásvédett a lemez.");
+    QString appTitle = QCoreApplication::translate("SettingsDialog", "Kerbona");
     QString countName =
-        QCoreApplication::translate("TOptions", "Egyszerre eltüntetett mezők száma");
+        QCoreApplication::translate("SettingsDialog", "Egyszerre eltüntetett mezők száma");
     QString intervalName =
-        QCoreApplication::translate("TOptions", "Másodpercek két eltüntetés között");
-    QString trackBarName = QCoreApplication::translate("TOptions", "Nehézségi szint");
+        QCoreApplication::translate("SettingsDialog", "Másodpercek két eltüntetés között");
+    QString trackBarName = QCoreApplication::translate("SettingsDialog", "Nehézségi szint");
     QString trackBarDescription =
-        QCoreApplication::translate("TOptions", "Balra könnyebb, jobbra nehezebb");
-    QString nameBox = QCoreApplication::translate("TOptions", "Alapértelmezett játékosnév");
-    QString speakerName = QCoreApplication::translate("TOptions", "Hangszóró");
-    QString speakerDescription = QCoreApplication::translate("TOptions", "Egy hangszóródoboz");
-    QString gearName = QCoreApplication::translate("TOptions", "Fogaskerék");
-    QString gearDescription = QCoreApplication::translate("TOptions", "Egy sárgaréz fogaskerék");
+        QCoreApplication::translate("SettingsDialog", "Balra könnyebb, jobbra nehezebb");
+    QString nameBox = QCoreApplication::translate("SettingsDialog", "Alapértelmezett játékosnév");
+    QString speakerName = QCoreApplication::translate("SettingsDialog", "Hangszóró");
+    QString speakerDescription =
+        QCoreApplication::translate("SettingsDialog", "Egy hangszóródoboz");
+    QString gearName = QCoreApplication::translate("SettingsDialog", "Fogaskerék");
+    QString gearDescription =
+        QCoreApplication::translate("SettingsDialog", "Egy sárgaréz fogaskerék");
 };
 
 const Texts& texts() {
@@ -87,14 +90,14 @@ QString fromUtf8(const std::string& text) {
 
 }  // namespace
 
-TOptions::TOptions(data::SettingsInForce& inForce, QWidget* parent)
+SettingsDialog::SettingsDialog(data::SettingsInForce& inForce, QWidget* parent)
     : FixedDialog(texts().caption, 463, 246, Centring::EveryTimeShown, parent), inForce_(inForce) {
     // The controls mirror the settings in force once they are made; until then the settings are
     // the only copy, and the game reads them there.
     inForce_.onChange = [this](data::Setting s) { refresh(s); };
 }
 
-void TOptions::build() {
+void SettingsDialog::build() {
     const Texts& t = texts();
 
     // The widgets are made in their tab order: BitBtn1, GroupBox1, GroupBox4, RadioGroup1,
@@ -197,15 +200,15 @@ void TOptions::build() {
         if (fromUtf8(inForce_.defaultName()) != text)
             inForce_.setDefaultName(text.toStdString());
     });
-    connect(btnDefault, &QPushButton::clicked, this, &TOptions::btnDefaultClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &TOptions::BitBtn1Click);
+    connect(btnDefault, &QPushButton::clicked, this, &SettingsDialog::btnDefaultClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &SettingsDialog::BitBtn1Click);
 }
 
-TOptions::~TOptions() {
+SettingsDialog::~SettingsDialog() {
     inForce_.onChange = nullptr;
 }
 
-void TOptions::refresh(data::Setting setting) {
+void SettingsDialog::refresh(data::Setting setting) {
     if (!isBuilt())
         return;  // made later, from the settings as they are then
     switch (setting) {
@@ -241,7 +244,7 @@ void TOptions::refresh(data::Setting setting) {
     }
 }
 
-void TOptions::FormCreate() {
+void SettingsDialog::FormCreate() {
     guarded(this, [this] {
         switch (data::LoadSettings(data::kSettingsFileName, data::Settings, inForce_)) {
             case data::LoadResult::Loaded:
@@ -260,17 +263,17 @@ void TOptions::FormCreate() {
         Form1->InitAndRun();
 }
 
-void TOptions::FormShow() {
+void SettingsDialog::FormShow() {
     TrackBar1->setValue(10 * SpinEdit2->value() - SpinEdit1->value());
 }
 
-void TOptions::showEvent(QShowEvent* event) {
+void SettingsDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
         FormShow();
     QDialog::showEvent(event);
 }
 
-void TOptions::TrackBar1Change() {
+void SettingsDialog::TrackBar1Change() {
     // The boxes follow the position the user chose; they must not write back into the track
     // bar between the two halves, even where it does not hold the focus.
     const bool wasInside = inTrackBarChange_;
@@ -280,32 +283,32 @@ void TOptions::TrackBar1Change() {
     inTrackBarChange_ = wasInside;
 }
 
-void TOptions::SpinEdit2Change() {
+void SettingsDialog::SpinEdit2Change() {
     SpinEditChange();
 }
 
-void TOptions::SpinEdit1Change() {
+void SettingsDialog::SpinEdit1Change() {
     SpinEditChange();
 }
 
-void TOptions::SpinEditChange() {
+void SettingsDialog::SpinEditChange() {
     if (TrackBar1->hasFocus() || inTrackBarChange_)
         return;
     TrackBar1->setValue(std::clamp(10 * SpinEdit2->value() - SpinEdit1->value(), 0, 49));
 }
 
-void TOptions::btnDefaultClick() {
+void SettingsDialog::btnDefaultClick() {
     TrackBar1->setValue(0);
     // The controls follow through onChange; a number box that changes moves the track bar.
     inForce_.restoreBuiltInValues();
 }
 
-void TOptions::BgEnabledClick() {
+void SettingsDialog::BgEnabledClick() {
     // The background rule runs in the settings in force, on a real change only.
     inForce_.setBackgroundOn(BgEnabled->isChecked());
 }
 
-void TOptions::BitBtn1Click() {
+void SettingsDialog::BitBtn1Click() {
     guarded(this, [this] {
         if (data::SaveSettings(data::kSettingsFileName, data::Settings, inForce_) ==
             data::SaveResult::CannotSave) {

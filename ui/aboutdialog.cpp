@@ -1,5 +1,5 @@
 // The About window.
-#include "ui/uAbout.h"
+#include "ui/aboutdialog.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -12,22 +12,22 @@ namespace {
 
 // The window's texts, in one place, where Qt Linguist finds them under the window's name.
 struct Texts {
-    QString caption = QCoreApplication::translate("TAboutWindow", "Kerbona névjegye");
-    QString platform = QCoreApplication::translate("TAboutWindow", "Windows 95 / 98");
-    QString version = QCoreApplication::translate("TAboutWindow", "Verzió: 1.31");
+    QString caption = QCoreApplication::translate("AboutDialog", "Kerbona névjegye");
+    QString platform = QCoreApplication::translate("AboutDialog", "Windows 95 / 98");
+    QString version = QCoreApplication::translate("AboutDialog", "Verzió: 1.31");
     QString maker =
-        QCoreApplication::translate("TAboutWindow", "A Kerbona a Kerbona fejlesztőinek munkája.");
-    QString rights = QCoreApplication::translate("TAboutWindow", "Minden jog fenntartva.");
-    QString ok = QCoreApplication::translate("TAboutWindow", "OK");
+        QCoreApplication::translate("AboutDialog", "A Kerbona a Kerbona fejlesztőinek munkája.");
+    QString rights = QCoreApplication::translate("AboutDialog", "Minden jog fenntartva.");
+    QString ok = QCoreApplication::translate("AboutDialog", "OK");
     QString credits = QCoreApplication::translate(
-        "TAboutWindow", "A Kerbona a Kerbona fejlesztőinek munkája.\nMinden jog fenntartva.");
-    QString appTitle = QCoreApplication::translate("TAboutWindow", "Kerbona");
-    QString iconName = QCoreApplication::translate("TAboutWindow", "Huszár");
+        "AboutDialog", "A Kerbona a Kerbona fejlesztőinek munkája.\nMinden jog fenntartva.");
+    QString appTitle = QCoreApplication::translate("AboutDialog", "Kerbona");
+    QString iconName = QCoreApplication::translate("AboutDialog", "Huszár");
     QString iconDescription = QCoreApplication::translate(
-        "TAboutWindow", "A program ikonja: sötétvörös huszár sakkfigura");
-    QString wordMarkName = QCoreApplication::translate("TAboutWindow", "Kerbona");
+        "AboutDialog", "A program ikonja: sötétvörös huszár sakkfigura");
+    QString wordMarkName = QCoreApplication::translate("AboutDialog", "Kerbona");
     QString wordMarkDescription =
-        QCoreApplication::translate("TAboutWindow", "A program neve fekete, félkövér betűkkel");
+        QCoreApplication::translate("AboutDialog", "A program neve fekete, félkövér betűkkel");
 };
 
 const Texts& texts() {
@@ -42,10 +42,10 @@ void WordMark::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
 }
 
-TAboutWindow::TAboutWindow(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : FixedDialog(texts().caption, 294, 232, Centring::WhenFirstShown, parent) {}
 
-void TAboutWindow::build() {
+void AboutDialog::build() {
     const Texts& t = texts();
 
     Image2 =
@@ -67,17 +67,17 @@ void TAboutWindow::build() {
         makeGlyphButton(this, t.ok, QStringLiteral(":/art/glyph-ok.svg"), QRect(216, 200, 73, 25));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Image1, &WordMark::pressed, this, &TAboutWindow::Image1MouseDown);
+    connect(Image1, &WordMark::pressed, this, &AboutDialog::Image1MouseDown);
 
     FormCreate();
 }
 
-void TAboutWindow::FormCreate() {
+void AboutDialog::FormCreate() {
     Label1->setText(texts().maker);
     Label1->adjustSize();
 }
 
-void TAboutWindow::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+void AboutDialog::Image1MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     // Ctrl and Alt may be held as well; only the right button with Shift counts.
     if (button != Qt::RightButton || !(modifiers & Qt::ShiftModifier))
         return;

@@ -14,10 +14,10 @@
 
 namespace kerbona::ui {
 
-class TListInput : public FixedDialog {
+class NameEntryDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit TListInput(const data::SettingsInForce& inForce, QWidget* parent = nullptr);
+    explicit NameEntryDialog(const data::SettingsInForce& inForce, QWidget* parent = nullptr);
 
     // Image 1 (thumbs-up) for place 1, image 0 (the okay sign) otherwise; the place text over
     // the picture; the congratulation line.

@@ -9,10 +9,10 @@
 
 namespace kerbona::ui {
 
-class TGameOverForm : public FixedDialog {
+class GameOverDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit TGameOverForm(QWidget* parent = nullptr);
+    explicit GameOverDialog(QWidget* parent = nullptr);
 
     void setScore(const QString& text);  // Label2 and Label3
 

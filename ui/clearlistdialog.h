@@ -8,10 +8,10 @@
 
 namespace kerbona::ui {
 
-class TDelHiscoForm : public FixedDialog {
+class ClearListDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit TDelHiscoForm(QWidget* parent = nullptr);
+    explicit ClearListDialog(QWidget* parent = nullptr);
 
     QLabel* Image2 = nullptr;
     QLabel* Label1 = nullptr;

@@ -21,10 +21,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-class TAboutWindow : public FixedDialog {
+class AboutDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit TAboutWindow(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
     QLabel* Image2 = nullptr;
     WordMark* Image1 = nullptr;

@@ -27,11 +27,12 @@
 
 namespace kerbona::ui {
 
-class TForm1 : public QMainWindow, public core::Window {
+class MainWindow : public QMainWindow, public core::Window {
     Q_OBJECT
 public:
-    TForm1(data::SettingsInForce& inForce, core::RandomSource& random, QWidget* parent = nullptr);
-    ~TForm1() override;
+    MainWindow(data::SettingsInForce& inForce, core::RandomSource& random,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     void FormCreate();  // the 100 squares, then the best results from their file
     void InitAndRun();

@@ -9,10 +9,10 @@
 
 namespace kerbona::ui {
 
-class TScreenErr : public FixedDialog {
+class ScreenWarning : public FixedDialog {
     Q_OBJECT
 public:
-    explicit TScreenErr(QWidget* parent = nullptr);
+    explicit ScreenWarning(QWidget* parent = nullptr);
 
     void FormCreate();                               // the primary screen in device pixels
     void FormCreate(QSize screenSize);               // the same with a given size

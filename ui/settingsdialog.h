@@ -16,11 +16,11 @@
 
 namespace kerbona::ui {
 
-class TOptions : public FixedDialog {
+class SettingsDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit TOptions(data::SettingsInForce& inForce, QWidget* parent = nullptr);
-    ~TOptions() override;
+    explicit SettingsDialog(data::SettingsInForce& inForce, QWidget* parent = nullptr);
+    ~SettingsDialog() override;
 
     // Loads "KERBONA.SET" into the settings in force, then starts the first game on every path.
     void FormCreate();
