@@ -23,7 +23,7 @@ Windows::Windows(data::SettingsInForce& inForce, core::RandomSource& random) {
         Options = new SettingsDialog(inForce, Form1);
         Options->FormCreate();
     });
-    guarded(Form1, [&] { ListInput = new NameEntryDialog(inForce, Form1); });
+    guarded(Form1, [&] { ListInput = new NameEntryDialog(Form1); });
     guarded(Form1, [&] { AboutWindow = new AboutDialog(Form1); });
     guarded(Form1, [&] { GameOverForm = new GameOverDialog(Form1); });
     guarded(Form1, [&] { DelHiscoForm = new ClearListDialog(Form1); });

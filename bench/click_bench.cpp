@@ -79,7 +79,7 @@ struct Fixture {
         inForce.setStartMode(1);    // the computer opens, so every click is a knight's move
         form = std::make_unique<MainWindow>(inForce, random);
         form->FormCreate();
-        form->InitAndRun();
+        form->newGame();
         form->show();
         settle();
         qApp->installEventFilter(&counter);
@@ -109,7 +109,7 @@ struct Fixture {
             return *m;
         state.PauseTiming();
         const PaintCounter::Totals before = counter.totals;
-        form->InitAndRun();
+        form->newGame();
         settle();
         // The new game's repaint is not the click's.
         counter.totals = before;
@@ -154,7 +154,7 @@ void report(benchmark::State& state, PaintCounter& c, const PaintCounter::Totals
 // A move and its repaint: the old knight square comes up, the new one goes down numbered.
 void BM_ClickAndRepaint(benchmark::State& state) {
     Fixture& f = fixture();
-    f.form->InitAndRun();
+    f.form->newGame();
     Fixture::settle();
     const PaintCounter::Totals before = f.counter.totals;
     for (auto _ : state) {
@@ -169,7 +169,7 @@ BENCHMARK(BM_ClickAndRepaint);
 // next click also clears those marks.
 void BM_ClickCheckAndRepaint(benchmark::State& state) {
     Fixture& f = fixture();
-    f.form->InitAndRun();
+    f.form->newGame();
     Fixture::settle();
     const PaintCounter::Totals before = f.counter.totals;
     for (auto _ : state) {
@@ -185,7 +185,7 @@ BENCHMARK(BM_ClickCheckAndRepaint);
 // A check tick that finds the marks standing: nothing changes, so nothing is repainted.
 void BM_CheckTickWithNothingNew(benchmark::State& state) {
     Fixture& f = fixture();
-    f.form->InitAndRun();
+    f.form->newGame();
     Fixture::settle();
     f.form->Timer2->fire();
     Fixture::repaint();

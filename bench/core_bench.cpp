@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "core/bestresults.h"
 #include "core/game.h"
 #include "core/random.h"
 #include "core/window.h"
@@ -13,10 +14,10 @@
 namespace {
 
 using kerbona::core::Game;
-using kerbona::core::TimerId;
+using kerbona::core::Timer;
 
 // A window that keeps nothing but the settings, so only the core's own work is measured.
-class QuietWindow final : public kerbona::core::Window {
+class QuietWindow final : public kerbona::core::Window, public kerbona::core::BestResults {
 public:
     void squareChanged(int, int) override { ++changes; }
     void knightArrived(int, int) override {}
@@ -28,21 +29,21 @@ public:
     void setPauseButtonCaption(const std::string&) override {}
     void setPauseChecked(bool c) override { paused_ = c; }
     bool pauseChecked() const override { return paused_; }
-    void setTimerEnabled(TimerId, bool) override {}
-    void PlayWave(const std::string&) override {}
-    const kerbona::data::SettingsInForce& settings() const override { return live; }
-    std::uint8_t HitRank(std::int32_t) override { return 11; }
-    void InsertHit(std::uint8_t, const std::string&, std::int32_t, std::uint8_t,
-                   std::uint8_t) override {}
-    void ShowHitList() override {}
-    void LoadHitList() override {}
+    void setTimerEnabled(Timer, bool) override {}
+    void playSound(kerbona::core::Sound) override {}
+    std::uint8_t rankOf(std::int32_t) const override { return 11; }
+    void insert(std::uint8_t, const std::string&, std::int32_t, std::uint8_t,
+                std::uint8_t) override {}
+    void showBestResults() override {}
+    void reload() override {}
+    void keep() override {}
     void setGameOverScore(const std::string&) override { ++gamesOver; }
-    void execGameOver() override {}
-    void fillListInput(int, const std::string&, const std::string&) override {}
-    void execListInput(std::string&) override {}
-    void execOptions() override {}
-    void execAbout() override {}
-    void execDelHisco() override {}
+    void runGameOverDialog() override {}
+    void fillNameEntry(int, const std::string&, const std::string&) override {}
+    void runNameEntry(std::string&) override {}
+    void runSettingsDialog() override {}
+    void runAboutDialog() override {}
+    void runClearListDialog() override {}
 
     kerbona::data::SettingsInForce live;
     long changes = 0;
@@ -69,18 +70,18 @@ private:
 void AcceptedMoveWithCheckTick(benchmark::State& state) {
     QuietWindow window;
     FixedRandom random(1);
-    Game game(window, random);
+    Game game(window, window, window.live, random);
     window.live.setStartMode(0);
-    game.InitAndRun();
+    game.newGame();
     game.clickSquare(5, 5);
     for (auto _ : state) {
         state.PauseTiming();
-        game.jjtk1Click();
+        game.newGame();
         game.clickSquare(5, 5);
-        game.CheckGameOVer();
+        game.tickCheck();
         state.ResumeTiming();
         game.clickSquare(7, 6);
-        game.CheckGameOVer();
+        game.tickCheck();
         benchmark::DoNotOptimize(game.Score);
     }
 }
@@ -90,19 +91,19 @@ BENCHMARK(AcceptedMoveWithCheckTick);
 void ClockTickWithRemoval(benchmark::State& state) {
     QuietWindow window;
     FixedRandom random(2);
-    Game game(window, random);
+    Game game(window, window, window.live, random);
     window.live.setRemoveInterval(1);
     window.live.setStartMode(0);
-    game.InitAndRun();
+    game.newGame();
     int ticks = 0;
     for (auto _ : state) {
         if (++ticks == 50) {
             state.PauseTiming();
-            game.InitAndRun();
+            game.newGame();
             ticks = 0;
             state.ResumeTiming();
         }
-        game.Timer1Timer();
+        game.tickClock();
         benchmark::DoNotOptimize(game.Score);
     }
 }
@@ -113,20 +114,20 @@ BENCHMARK(ClockTickWithRemoval);
 void WholeSimulatedGame(benchmark::State& state) {
     QuietWindow window;
     FixedRandom random(3);
-    Game game(window, random);
+    Game game(window, window, window.live, random);
     static constexpr int kOffsets[8][2] = {{1, -2},  {1, 2},  {2, -1},  {2, 1},
                                            {-1, -2}, {-1, 2}, {-2, -1}, {-2, 1}};
     long moves = 0;
     for (auto _ : state) {
         const long ended = window.gamesOver;
-        game.InitAndRun();
+        game.newGame();
         int tick = 0;
         while (window.gamesOver == ended) {
             // Seven check ticks per move, a clock tick every ten.
             for (int i = 0; i < 7 && window.gamesOver == ended; ++i) {
-                game.CheckGameOVer();
+                game.tickCheck();
                 if (++tick % 10 == 0)
-                    game.Timer1Timer();
+                    game.tickClock();
             }
             if (window.gamesOver != ended)
                 break;

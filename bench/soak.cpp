@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "core/bestresults.h"
 #include "core/game.h"
 #include "core/random.h"
 #include "core/window.h"
@@ -18,10 +19,10 @@
 namespace {
 
 using kerbona::core::Game;
-using kerbona::core::TimerId;
+using kerbona::core::Timer;
 
 // The best results live in memory only; everything else the window would show is dropped.
-class SoakWindow final : public kerbona::core::Window {
+class SoakWindow final : public kerbona::core::Window, public kerbona::core::BestResults {
 public:
     kerbona::data::SettingsInForce live;
     kerbona::data::THitList list = kerbona::data::DefaultHitList();
@@ -40,35 +41,35 @@ public:
     void setPauseButtonCaption(const std::string&) override {}
     void setPauseChecked(bool c) override { paused_ = c; }
     bool pauseChecked() const override { return paused_; }
-    void setTimerEnabled(TimerId t, bool on) override {
-        if (t == TimerId::Timer1)
+    void setTimerEnabled(Timer t, bool on) override {
+        if (t == Timer::Clock)
             timer1 = on;
-        if (t == TimerId::Timer2)
+        if (t == Timer::Check)
             timer2 = on;
     }
-    void PlayWave(const std::string&) override {}
-    const kerbona::data::SettingsInForce& settings() const override { return live; }
-    std::uint8_t HitRank(std::int32_t score) override {
+    void playSound(kerbona::core::Sound) override {}
+    std::uint8_t rankOf(std::int32_t score) const override {
         return kerbona::data::HitRank(list, score);
     }
-    void InsertHit(std::uint8_t place, const std::string& name, std::int32_t score,
-                   std::uint8_t mins, std::uint8_t secs) override {
+    void insert(std::uint8_t place, const std::string& name, std::int32_t score, std::uint8_t mins,
+                std::uint8_t secs) override {
         kerbona::data::InsertHit(list, place, name, live.removeCount(), live.removeInterval(), mins,
                                  secs, score);
         ++placed;
     }
-    void ShowHitList() override { rows_ = kerbona::data::HitListRows(list); }
-    void LoadHitList() override {}
+    void showBestResults() override { rows_ = kerbona::data::HitListRows(list); }
+    void reload() override {}
+    void keep() override {}
     void setGameOverScore(const std::string&) override { ++gamesOver; }
-    void execGameOver() override {}
-    void fillListInput(int, const std::string&, const std::string&) override {}
-    void execListInput(std::string& name) override {
+    void runGameOverDialog() override {}
+    void fillNameEntry(int, const std::string&, const std::string&) override {}
+    void runNameEntry(std::string& name) override {
         name = "Soak player " + std::to_string(gamesOver);
         ++gamesOver;
     }
-    void execOptions() override {}
-    void execAbout() override {}
-    void execDelHisco() override {}
+    void runSettingsDialog() override {}
+    void runAboutDialog() override {}
+    void runClearListDialog() override {}
 
 private:
     bool clock_ = true;
@@ -94,10 +95,10 @@ int main(int argc, char** argv) {
     const long games = argc > 1 ? std::atol(argv[1]) : 100000;
     SoakWindow window;
     kerbona::core::SystemRandom random;
-    Game game(window, random);
+    Game game(window, window, window.live, random);
     std::mt19937 player(12345);
 
-    game.InitAndRun();
+    game.newGame();
     std::printf("soak.rss.start_kib %ld\n", rssKib());
     long moves = 0;
     for (long n = 0; window.gamesOver < games;) {
@@ -109,9 +110,9 @@ int main(int argc, char** argv) {
         game.clickSquare(row, col);
         ++moves;
         if (window.timer2)
-            game.CheckGameOVer();
+            game.tickCheck();
         if (window.timer1 && moves % 10 == 0)
-            game.Timer1Timer();
+            game.tickClock();
         if (window.gamesOver != n) {
             n = window.gamesOver;
             if (n == games / 2)

@@ -29,7 +29,9 @@ void TakenGrid::fill(std::uint8_t value) {
         row.fill(value);
 }
 
-Game::Game(Window& window, RandomSource& random) : window_(window), random_(random) {
+Game::Game(Window& window, BestResults& results, const data::SettingsInForce& settings,
+           RandomSource& random)
+    : window_(window), results_(results), settings_(settings), random_(random) {
     // The border reads taken even before the first game, so no offset can ever read a free cell
     // off the board.
     Taken.fill(1);
@@ -48,22 +50,27 @@ void Game::showScore() {
     window_.setScoreText(std::to_string(Score));
 }
 
+void Game::showBestResults() {
+    window_.showBestResults();
+    results_.keep();
+}
+
 void Game::clickSquare(int row, int col) {
     if (!onBoard(row, col) || !board_.at(row, col).Visible)
         return;
     board_.setDown(row, col, !board_.at(row, col).Down);
-    SquareClick(row, col);
+    judgeMove(row, col);
 }
 
-void Game::InitAndRun() {
-    window_.ShowHitList();
+void Game::newGame() {
+    showBestResults();
     Score = 0;
     window_.setScoreText("0");
     window_.setClockText("00:00");
     Secs = 0;
     Mins = 0;
-    window_.setTimerEnabled(TimerId::Timer1, false);
-    window_.setTimerEnabled(TimerId::Timer2, false);
+    window_.setTimerEnabled(Timer::Clock, false);
+    window_.setTimerEnabled(Timer::Check, false);
     random_.reseed();
     Taken.fill(1);
     for (int r = 1; r <= kSize; ++r) {
@@ -76,9 +83,9 @@ void Game::InitAndRun() {
         }
     }
     MoveNo = 0;
-    if (window_.settings().startMode() == 1) {
+    if (settings_.startMode() == 1) {
         MoveNo = 1;
-        window_.setTimerEnabled(TimerId::Timer2, true);
+        window_.setTimerEnabled(Timer::Check, true);
         const int row = random_.draw();
         const int col = random_.draw();
         KnightRow = row;
@@ -91,8 +98,8 @@ void Game::InitAndRun() {
     setUp_ = true;
 }
 
-void Game::SquareClick(int row, int col) {
-    window_.setTimerEnabled(TimerId::Timer1, true);
+void Game::judgeMove(int row, int col) {
+    window_.setTimerEnabled(Timer::Clock, true);
 
     int clickedRow = 0;
     int clickedCol = 0;
@@ -113,7 +120,7 @@ void Game::SquareClick(int row, int col) {
     }
     // The first move of a game the player opens may go anywhere.
     if (!accept)
-        accept = window_.settings().startMode() == 0 && MoveNo == 0;
+        accept = settings_.startMode() == 0 && MoveNo == 0;
 
     if (!accept) {
         const long knightRow = std::lround(KnightRow);
@@ -124,19 +131,18 @@ void Game::SquareClick(int row, int col) {
             // No knight was ever placed: there is no square to press again, so release the click.
             board_.setDown(clickedRow, clickedCol, false);
         }
-        window_.PlayWave("bad");
+        window_.playSound(Sound::Bad);
         return;
     }
 
-    window_.setTimerEnabled(TimerId::Timer2, true);
+    window_.setTimerEnabled(Timer::Check, true);
     ++MoveNo;
     board_.setCaption(row, col, std::to_string(MoveNo));
     board_.setDown(row, col, true);
     board_.setColour(row, col, CaptionColour::Black);
     window_.knightArrived(row, col);
-    window_.PlayWave("step");
-    const data::SettingsInForce& settings = window_.settings();
-    Score += settings.removeCount() + MoveNo + 11 - settings.removeInterval();
+    window_.playSound(Sound::Step);
+    Score += settings_.removeCount() + MoveNo + 11 - settings_.removeInterval();
     showScore();
     for (int r = 1; r <= kSize; ++r) {
         for (int c = 1; c <= kSize; ++c) {
@@ -154,7 +160,7 @@ void Game::SquareClick(int row, int col) {
     }
 }
 
-void Game::Timer1Timer() {
+void Game::tickClock() {
     if (!setUp_)
         return;
     ++Secs;
@@ -166,11 +172,11 @@ void Game::Timer1Timer() {
         Secs = 0;
     }
     window_.setClockText(data::TwoDigits(Mins) + ":" + data::TwoDigits(Secs));
-    if (Secs % window_.settings().removeInterval() == 0)
-        RemoveFields();
+    if (Secs % settings_.removeInterval() == 0)
+        removeSquares();
 }
 
-void Game::RemoveFields() {
+void Game::removeSquares() {
     std::uint8_t i = 0;
     do {
         ++i;
@@ -190,14 +196,14 @@ void Game::RemoveFields() {
         }
         // N is read again after each square; stopping at i >= N rather than i = N means a count
         // lowered below i can never send the 8-bit counter round.
-    } while (i < window_.settings().removeCount());
-    window_.PlayWave("MISS");
+    } while (i < settings_.removeCount());
+    window_.playSound(Sound::Miss);
     if (--Score < 0)
         Score = 0;
     showScore();
 }
 
-void Game::CheckGameOVer() {
+void Game::tickCheck() {
     if (!setUp_)
         return;
     const long r = std::lround(KnightRow);
@@ -211,44 +217,44 @@ void Game::CheckGameOVer() {
         const int row = static_cast<int>(r) + offset[0];
         const int col = static_cast<int>(c) + offset[1];
         if (Taken(row, col) == 0) {
-            MarkHint(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col));
+            markHint(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col));
             none = false;
         }
     }
     if (none)
-        GameOver();
+        endGame();
 }
 
-void Game::MarkHint(std::uint8_t row, std::uint8_t col) {
-    if (!window_.settings().hintsOn())
+void Game::markHint(std::uint8_t row, std::uint8_t col) {
+    if (!settings_.hintsOn())
         return;
     board_.setCaption(row, col, std::to_string(MoveNo + 1));
     board_.setColour(row, col, CaptionColour::White);
 }
 
-void Game::Timer3Timer() {
+void Game::tickBlink() {
     if (!setUp_)
         return;
     window_.setClockVisible(!window_.clockVisible());
 }
 
-void Game::Sznetindts1Click() {
+void Game::togglePause() {
     const bool nowPaused = !window_.pauseChecked();
     window_.setPauseChecked(nowPaused);
     window_.setPauseButtonCaption(nowPaused ? "&Folytatás" : "S&zünet");
     window_.setClockVisible(true);
     if (nowPaused) {
-        window_.setTimerEnabled(TimerId::Timer1, false);
-        window_.setTimerEnabled(TimerId::Timer2, false);
-        window_.setTimerEnabled(TimerId::Timer3, true);
+        window_.setTimerEnabled(Timer::Clock, false);
+        window_.setTimerEnabled(Timer::Check, false);
+        window_.setTimerEnabled(Timer::Blink, true);
     } else {
-        window_.setTimerEnabled(TimerId::Timer1, true);
+        window_.setTimerEnabled(Timer::Clock, true);
         // The check comes back with the clock whenever a knight stands on the board: otherwise
         // the hints would not be renewed and a knight left without a move by the removals would
         // never end the game.
         if (MoveNo >= 1)
-            window_.setTimerEnabled(TimerId::Timer2, true);
-        window_.setTimerEnabled(TimerId::Timer3, false);
+            window_.setTimerEnabled(Timer::Check, true);
+        window_.setTimerEnabled(Timer::Blink, false);
     }
     window_.setPauseLabelVisible(nowPaused);
     for (int r = 1; r <= kSize; ++r) {
@@ -263,66 +269,57 @@ void Game::Sznetindts1Click() {
     }
 }
 
-void Game::GameOver() {
-    window_.setTimerEnabled(TimerId::Timer1, false);
-    window_.setTimerEnabled(TimerId::Timer2, false);
-    window_.PlayWave("over");
-    const std::uint8_t rank = window_.HitRank(Score);
+void Game::endGame() {
+    window_.setTimerEnabled(Timer::Clock, false);
+    window_.setTimerEnabled(Timer::Check, false);
+    window_.playSound(Sound::Over);
+    const std::uint8_t rank = results_.rankOf(Score);
     if (rank > 10) {
         window_.setGameOverScore(std::to_string(Score));
-        window_.PlayWave("OVER2");
-        window_.execGameOver();
+        window_.playSound(Sound::Over2);
+        window_.runGameOverDialog();
     } else {
-        window_.fillListInput(rank == 1 ? 1 : 0, rank >= 2 ? std::to_string(rank) + "." : "",
+        window_.fillNameEntry(rank == 1 ? 1 : 0, rank >= 2 ? std::to_string(rank) + "." : "",
                               std::to_string(Score) + " ponttal feljutott a legjobbak listájára!");
-        window_.execListInput(PlayerName);
-        window_.InsertHit(rank, PlayerName, Score, Mins, Secs);
-        window_.ShowHitList();
+        // An empty box gives the default name; a dialog closed otherwise than by OK keeps the
+        // name of the last result.
+        if (const std::optional<std::string> typed = window_.runNameEntry())
+            PlayerName = typed->empty() ? settings_.defaultName() : *typed;
+        results_.insert(rank, PlayerName, Score, Mins, Secs);
+        showBestResults();
     }
-    InitAndRun();
+    newGame();
 }
 
 void Game::pauseAround(void (Window::*dialog)()) {
     if (!paused())
-        Sznetindts1Click();
+        togglePause();
     (window_.*dialog)();
 }
 
-void Game::SpeedButton1Click() {
+void Game::newGameEndingPause() {
     if (paused())
-        Sznetindts1Click();
-    InitAndRun();
+        togglePause();
+    newGame();
 }
 
-void Game::jjtk1Click() {
-    InitAndRun();
+void Game::openAbout() {
+    pauseAround(&Window::runAboutDialog);
+    togglePause();
 }
 
-void Game::SpeedButton4Click() {
-    Sznetindts1Click();
-}
-
-void Game::Jtkvge1Click() {
-    GameOver();
-}
-
-void Game::Nvjegy1Click() {
-    pauseAround(&Window::execAbout);
-    Sznetindts1Click();
-}
-
-void Game::Legjobbaklistjnaktrlse1Click() {
-    pauseAround(&Window::execDelHisco);
+void Game::clearBestResults() {
+    pauseAround(&Window::runClearListDialog);
     // A failing reload ends the command here, leaving the game paused.
-    window_.LoadHitList();
-    window_.ShowHitList();
-    Sznetindts1Click();
+    results_.reload();
+    showBestResults();
+    togglePause();
 }
 
-void Game::SpeedButton3Click() {
-    pauseAround(&Window::execOptions);
+void Game::openSettings() {
+    pauseAround(&Window::runSettingsDialog);
     if (paused())
-        Sznetindts1Click();
+        togglePause();
 }
 
 }  // namespace kerbona::core

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/bestresults.h"
 #include "core/board.h"
 #include "core/random.h"
 #include "core/window.h"
+#include "data/settingsinforce.h"
 
 namespace kerbona::core {
 
@@ -25,7 +27,9 @@ private:
 
 class Game {
 public:
-    Game(Window& window, RandomSource& random);
+    // The settings are read at every use: a change in the settings dialog counts at once.
+    Game(Window& window, BestResults& results, const data::SettingsInForce& settings,
+         RandomSource& random);
     Game(const Game&) = delete;  // the board tells this object's window of its changes
     Game& operator=(const Game&) = delete;
 
@@ -42,34 +46,35 @@ public:
     const Board& squares() const { return board_; }
     bool isSetUp() const { return setUp_; }
 
-    // A completed left click on a visible square: toggle its Down, then SquareClick.
+    // A completed left click on a visible square: toggle its Down, then judge the move.
     void clickSquare(int row, int col);
 
-    void InitAndRun();
-    void SquareClick(int row, int col);
-    void Timer1Timer();
-    void CheckGameOVer();
-    void Timer3Timer();
-    void Sznetindts1Click();
-    void GameOver();
+    // The player's commands.
+    void newGame();             // set up a new game; a standing pause stays
+    void newGameEndingPause();  // the toolbar's new game: ends a pause first
+    void togglePause();
+    void endGame();
+    void openAbout();
+    void clearBestResults();
+    void openSettings();
 
-    // The main window's game commands.
-    void SpeedButton1Click();             // toolbar new game: ends a pause first
-    void jjtk1Click();                    // menu new game: a pause stays
-    void SpeedButton4Click();             // toolbar pause
-    void Jtkvge1Click();                  // end of game
-    void Nvjegy1Click();                  // About
-    void Legjobbaklistjnaktrlse1Click();  // clear the best-results list
-    void SpeedButton3Click();             // settings
+    // The three timers' ticks.
+    void tickClock();  // every second: the clock, the score's decay, the removals
+    void tickCheck();  // every 100 ms: the hints, and the end when the knight has no move
+    void tickBlink();  // every 500 ms while paused: the clock blinks
 
 private:
-    void RemoveFields();
-    void MarkHint(std::uint8_t row, std::uint8_t col);
+    void judgeMove(int row, int col);
+    void removeSquares();
+    void markHint(std::uint8_t row, std::uint8_t col);
     void showScore();
+    void showBestResults();
     bool paused() const;
     void pauseAround(void (Window::*dialog)());
 
     Window& window_;
+    BestResults& results_;
+    const data::SettingsInForce& settings_;
     RandomSource& random_;
     Board board_;
     bool setUp_ = false;

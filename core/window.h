@@ -1,14 +1,18 @@
-// What the game needs of its window: labels, indicators, timers, sounds, dialogs, the best results.
+// What the game needs of its window: labels, indicators, timers, sounds, dialogs.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
-
-#include "data/settingsinforce.h"
 
 namespace kerbona::core {
 
-enum class TimerId { Timer1, Timer2, Timer3 };
+// The game's three timers: the clock (1 s), the end-of-game check (100 ms), the paused clock's
+// blink (500 ms).
+enum class Timer { Clock, Check, Blink };
+
+// The game's sound effects.
+enum class Sound { Bad, Step, Miss, Over, Over2 };
 
 // The window keeps the timer rules: switching on a running timer changes nothing, switching on
 // a stopped one starts a full period, switching off discards the period, ticks never queue.
@@ -30,29 +34,24 @@ public:
     virtual void setPauseButtonCaption(const std::string& caption) = 0;  // SpeedButton4
     virtual void setPauseChecked(bool checked) = 0;  // Sznetindts1's check mark: the pause flag
     virtual bool pauseChecked() const = 0;
-    virtual void setTimerEnabled(TimerId timer, bool on) = 0;
-    virtual void PlayWave(const std::string& name) = 0;
-    virtual const data::SettingsInForce& settings() const = 0;
+    virtual void setTimerEnabled(Timer timer, bool on) = 0;
+    virtual void playSound(Sound sound) = 0;
+    // The best results as they now stand, in the window's table.
+    virtual void showBestResults() = 0;
 
-    // The best-results list.
-    virtual std::uint8_t HitRank(std::int32_t score) = 0;
-    virtual void InsertHit(std::uint8_t place, const std::string& playerName, std::int32_t score,
-                           std::uint8_t mins, std::uint8_t secs) = 0;
-    virtual void ShowHitList() = 0;
-    virtual void LoadHitList() = 0;
-
-    // End of a game: the game-over dialog (both score labels, then shown modally) and the
-    // name entry (picture 0 or 1, the place text, the congratulation line; its OK sets the name).
+    // End of a game: the game-over dialog (the score, then shown modally) and the name entry
+    // (picture 0 or 1, the place text, the congratulation line). The name entry gives the text
+    // in its box when closed by OK, nothing when closed otherwise.
     virtual void setGameOverScore(const std::string& scoreText) = 0;
-    virtual void execGameOver() = 0;
-    virtual void fillListInput(int imageIndex, const std::string& rankText,
+    virtual void runGameOverDialog() = 0;
+    virtual void fillNameEntry(int imageIndex, const std::string& rankText,
                                const std::string& message) = 0;
-    virtual void execListInput(std::string& playerName) = 0;
+    virtual std::optional<std::string> runNameEntry() = 0;
 
     // The dialogs that the game pauses around.
-    virtual void execOptions() = 0;
-    virtual void execAbout() = 0;
-    virtual void execDelHisco() = 0;
+    virtual void runSettingsDialog() = 0;
+    virtual void runAboutDialog() = 0;
+    virtual void runClearListDialog() = 0;
 };
 
 }  // namespace kerbona::core

@@ -158,7 +158,7 @@ constexpr int kGridRowHeight = 18;
 }  // namespace
 
 MainWindow::MainWindow(data::SettingsInForce& inForce, core::RandomSource& random, QWidget* parent)
-    : QMainWindow(parent), inForce_(inForce), game_(*this, random) {
+    : QMainWindow(parent), inForce_(inForce), game_(*this, *this, inForce, random) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(texts().caption);
     // The knight icon is the application's (set once in main), which every window inherits.
@@ -181,11 +181,11 @@ MainWindow::MainWindow(data::SettingsInForce& inForce, core::RandomSource& rando
     buildMenus();
 
     Timer1 = new GameTimer(
-        1000, true, [this] { onTick(&core::Game::Timer1Timer); }, this);
+        1000, true, [this] { onTick(&core::Game::tickClock); }, this);
     Timer2 = new GameTimer(
-        100, false, [this] { onTick(&core::Game::CheckGameOVer); }, this);
+        100, false, [this] { onTick(&core::Game::tickCheck); }, this);
     Timer3 = new GameTimer(
-        500, false, [this] { onTick(&core::Game::Timer3Timer); }, this);
+        500, false, [this] { onTick(&core::Game::tickBlink); }, this);
 
     // Not resizable: the window keeps the size of the menu bar plus the 684 x 410 client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -273,10 +273,12 @@ void MainWindow::buildToolbar() {
     SpeedButton3 = makeToolButton(t.settingsButton, QStringLiteral("glyph-notepad"), 100);
     SpeedButton2 = makeToolButton(t.quitButton, QStringLiteral("glyph-moon"), 142);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    runsCommand(SpeedButton1, &QToolButton::clicked, &core::Game::newGameEndingPause,
+                News::NewGame);
+    runsCommand(SpeedButton4, &QToolButton::clicked, &core::Game::togglePause, News::Paused);
+    runsCommand(SpeedButton3, &QToolButton::clicked, &core::Game::openSettings);
+    connect(SpeedButton2, &QToolButton::clicked, this,
+            [this] { guarded(this, [this] { close(); }); });
 
     // The access letters work typed alone too: nothing in this window takes typed characters.
     const std::array<QToolButton*, 4> buttons{SpeedButton1, SpeedButton4, SpeedButton3,
@@ -371,7 +373,7 @@ void MainWindow::buildHitListGrid() {
 
     PopupMenu1 = new QMenu(this);
     Listatrlse1 = PopupMenu1->addAction(texts().clearList);
-    connect(Listatrlse1, &QAction::triggered, this, [this] { Legjobbaklistjnaktrlse1Click(); });
+    runsCommand(Listatrlse1, &QAction::triggered, &core::Game::clearBestResults);
     HitListGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(HitListGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu1->exec(HitListGrid->viewport()->mapToGlobal(pos));
@@ -380,41 +382,49 @@ void MainWindow::buildHitListGrid() {
 
 void MainWindow::buildMenus() {
     MainMenu1 = menuBar();
-    auto add = [this](QMenu* menu, const QString& caption, QKeySequence key, auto handler) {
+    auto add = [](QMenu* menu, const QString& caption, QKeySequence key) {
         QAction* action = menu->addAction(caption);
         action->setShortcut(key);
         // Not taken as a shortcut before the key press is sent: the accessibility bridge passes
         // the press to the screen reader first, and keyPressEvent then runs the command.
         action->setShortcutContext(Qt::WidgetShortcut);
-        connect(action, &QAction::triggered, this, handler);
         return action;
     };
 
     const Texts& t = texts();
     Jtk1 = MainMenu1->addMenu(t.gameMenu);
-    jjtk1 = add(Jtk1, t.newGame, Qt::Key_F2, [this] { jjtk1Click(); });
-    Sznetindts1 = add(Jtk1, t.pauseResume, Qt::Key_F3, [this] {
-        // Qt flips a checkable action's mark before it reports the trigger; the mark is the
-        // pause flag, and only the pause command may flip it.
+    jjtk1 = add(Jtk1, t.newGame, Qt::Key_F2);
+    runsCommand(jjtk1, &QAction::triggered, &core::Game::newGame, News::NewGame);
+    Sznetindts1 = add(Jtk1, t.pauseResume, Qt::Key_F3);
+    Sznetindts1->setCheckable(true);
+    // Qt flips a checkable action's mark before it reports the trigger; the mark is the pause
+    // flag, and only the pause command may flip it. Connected first, this runs first.
+    connect(Sznetindts1, &QAction::triggered, this, [this] {
         const QSignalBlocker block(Sznetindts1);
         Sznetindts1->setChecked(!Sznetindts1->isChecked());
-        Sznetindts1Click();
     });
-    Sznetindts1->setCheckable(true);
-    Jtkvge1 = add(Jtk1, t.endGame, Qt::Key_F10, [this] { Jtkvge1Click(); });
+    runsCommand(Sznetindts1, &QAction::triggered, &core::Game::togglePause, News::Paused);
+    Jtkvge1 = add(Jtk1, t.endGame, Qt::Key_F10);
+    runsCommand(Jtkvge1, &QAction::triggered, &core::Game::endGame);
     Jtk1->addSeparator();
-    Belltsok1 = add(Jtk1, t.quit, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { Belltsok1Click(); });
+    Belltsok1 = add(Jtk1, t.quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(Belltsok1, &QAction::triggered, this, [this] { guarded(this, [this] { close(); }); });
 
     Belltsok2 = MainMenu1->addMenu(t.settingsMenu);
-    ltalnosbelltsok1 = add(Belltsok2, t.settings, Qt::Key_F9, [this] { SpeedButton3Click(); });
+    ltalnosbelltsok1 = add(Belltsok2, t.settings, Qt::Key_F9);
+    runsCommand(ltalnosbelltsok1, &QAction::triggered, &core::Game::openSettings);
     Belltsok2->addSeparator();
-    Legjobbaklistjnaktrlse1 =
-        add(Belltsok2, t.clearBest, QKeySequence(), [this] { Legjobbaklistjnaktrlse1Click(); });
+    Legjobbaklistjnaktrlse1 = add(Belltsok2, t.clearBest, QKeySequence());
+    runsCommand(Legjobbaklistjnaktrlse1, &QAction::triggered, &core::Game::clearBestResults);
 
     Sg1 = MainMenu1->addMenu(t.helpMenu);
-    Tmakrk1 = add(Sg1, t.topics, Qt::Key_F1, [this] { Tmakrk1Click(); });
+    Tmakrk1 = add(Sg1, t.topics, Qt::Key_F1);
+    // Opened as a file URL: no shell and no command line; a failure shows nothing.
+    connect(Tmakrk1, &QAction::triggered, this,
+            [this] { guarded(this, [] { QDesktopServices::openUrl(helpFileUrl()); }); });
     Sg1->addSeparator();
-    Nvjegy1 = add(Sg1, t.about, QKeySequence(), [this] { Nvjegy1Click(); });
+    Nvjegy1 = add(Sg1, t.about, QKeySequence());
+    runsCommand(Nvjegy1, &QAction::triggered, &core::Game::openAbout);
 
     // A pull-down is a window of its own and takes no font from the window it drops from.
     for (QMenu* menu : {Jtk1, Belltsok2, Sg1, PopupMenu1})
@@ -449,11 +459,11 @@ void MainWindow::FormCreate() {
             describeSquare(i, j);
         }
     }
-    guarded(this, [this] { LoadHitList(); });
+    guarded(this, [this] { reload(); });
 }
 
-void MainWindow::InitAndRun() {
-    act([this] { game_.InitAndRun(); });
+void MainWindow::newGame() {
+    act([this] { game_.newGame(); });
 }
 
 void MainWindow::setBackgroundPictureVisible(bool visible) {
@@ -468,41 +478,11 @@ void MainWindow::onTick(void (core::Game::*handler)()) {
     act([this, handler] { (game_.*handler)(); }, News::None, false);
 }
 
-// The commands.
-
-void MainWindow::SpeedButton1Click() {
-    act([this] { game_.SpeedButton1Click(); }, News::NewGame);
-}
-void MainWindow::SpeedButton4Click() {
-    act([this] { game_.SpeedButton4Click(); }, News::Paused);
-}
-void MainWindow::SpeedButton3Click() {
-    act([this] { game_.SpeedButton3Click(); });
-}
-void MainWindow::SpeedButton2Click() {
-    guarded(this, [this] { close(); });
-}
-void MainWindow::jjtk1Click() {
-    act([this] { game_.jjtk1Click(); }, News::NewGame);
-}
-void MainWindow::Sznetindts1Click() {
-    act([this] { game_.Sznetindts1Click(); }, News::Paused);
-}
-void MainWindow::Jtkvge1Click() {
-    act([this] { game_.Jtkvge1Click(); });
-}
-void MainWindow::Belltsok1Click() {
-    guarded(this, [this] { close(); });
-}
-void MainWindow::Legjobbaklistjnaktrlse1Click() {
-    act([this] { game_.Legjobbaklistjnaktrlse1Click(); });
-}
-void MainWindow::Nvjegy1Click() {
-    act([this] { game_.Nvjegy1Click(); });
-}
-void MainWindow::Tmakrk1Click() {
-    // Opened as a file URL: no shell and no command line; a failure shows nothing.
-    guarded(this, [] { QDesktopServices::openUrl(helpFileUrl()); });
+template <class Sender, class Signal>
+void MainWindow::runsCommand(Sender* sender, Signal signal, void (core::Game::*command)(),
+                             News news) {
+    connect(sender, signal, this,
+            [this, command, news] { act([this, command] { (game_.*command)(); }, news); });
 }
 
 // The window side of the game.
@@ -710,35 +690,35 @@ bool MainWindow::pauseChecked() const {
     return Sznetindts1->isChecked();
 }
 
-void MainWindow::setTimerEnabled(core::TimerId timer, bool on) {
+void MainWindow::setTimerEnabled(core::Timer timer, bool on) {
     switch (timer) {
-        case core::TimerId::Timer1:
+        case core::Timer::Clock:
             Timer1->setEnabled(on);
             break;
-        case core::TimerId::Timer2:
+        case core::Timer::Check:
             Timer2->setEnabled(on);
             break;
-        case core::TimerId::Timer3:
+        case core::Timer::Blink:
             Timer3->setEnabled(on);
             break;
     }
 }
 
-void MainWindow::PlayWave(const std::string& name) {
-    ui::PlayWave(name, inForce_);
+void MainWindow::playSound(core::Sound sound) {
+    ui::PlayWave(clipName(sound), inForce_);
 }
 
-std::uint8_t MainWindow::HitRank(std::int32_t score) {
+std::uint8_t MainWindow::rankOf(std::int32_t score) const {
     return data::HitRank(data::HitList, score);
 }
 
-void MainWindow::InsertHit(std::uint8_t place, const std::string& playerName, std::int32_t score,
-                           std::uint8_t mins, std::uint8_t secs) {
+void MainWindow::insert(std::uint8_t place, const std::string& playerName, std::int32_t score,
+                        std::uint8_t mins, std::uint8_t secs) {
     data::InsertHit(data::HitList, place, playerName, inForce_.removeCount(),
                     inForce_.removeInterval(), mins, secs, score);
 }
 
-void MainWindow::ShowHitList() {
+void MainWindow::showBestResults() {
     const data::HitListTable rows = data::HitListRows(data::HitList);
     for (int r = 0; r < 11; ++r) {
         for (int c = 0; c < 5; ++c) {
@@ -754,11 +734,14 @@ void MainWindow::ShowHitList() {
     for (int r = 0; r < 11; ++r)
         setHeader(HitListGrid, Qt::Vertical, r,
                   r == 0 ? QString() : QString::fromStdString(rows[r][0]));
+}
+
+void MainWindow::keep() {
     // A failed write is reported here, so that the caller (setting up a new game) goes on.
     guarded(this, [] { data::WriteHitList(data::kHitListFileName, data::HitList); });
 }
 
-void MainWindow::LoadHitList() {
+void MainWindow::reload() {
     data::LoadHitList(data::kHitListFileName, data::HitList);
 }
 
@@ -766,29 +749,30 @@ void MainWindow::setGameOverScore(const std::string& scoreText) {
     if (GameOverForm)
         GameOverForm->setScore(QString::fromStdString(scoreText));
 }
-void MainWindow::execGameOver() {
+void MainWindow::runGameOverDialog() {
     if (GameOverForm)
         GameOverForm->exec();
 }
-void MainWindow::fillListInput(int imageIndex, const std::string& rankText,
+void MainWindow::fillNameEntry(int imageIndex, const std::string& rankText,
                                const std::string& message) {
     if (ListInput)
         ListInput->fill(imageIndex, QString::fromStdString(rankText),
                         QString::fromStdString(message));
 }
-void MainWindow::execListInput(std::string& playerName) {
-    if (ListInput)
-        ListInput->execFor(playerName);
+std::optional<std::string> MainWindow::runNameEntry() {
+    if (!ListInput)
+        return std::nullopt;
+    return ListInput->ask();
 }
-void MainWindow::execOptions() {
+void MainWindow::runSettingsDialog() {
     if (Options)
         Options->exec();
 }
-void MainWindow::execAbout() {
+void MainWindow::runAboutDialog() {
     if (AboutWindow)
         AboutWindow->exec();
 }
-void MainWindow::execDelHisco() {
+void MainWindow::runClearListDialog() {
     if (DelHiscoForm)
         DelHiscoForm->exec();
 }

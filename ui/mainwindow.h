@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "core/bestresults.h"
 #include "core/game.h"
 #include "core/random.h"
 #include "core/window.h"
@@ -27,7 +29,7 @@
 
 namespace kerbona::ui {
 
-class MainWindow : public QMainWindow, public core::Window {
+class MainWindow : public QMainWindow, public core::Window, public core::BestResults {
     Q_OBJECT
 public:
     MainWindow(data::SettingsInForce& inForce, core::RandomSource& random,
@@ -35,7 +37,7 @@ public:
     ~MainWindow() override;
 
     void FormCreate();  // the 100 squares, then the best results from their file
-    void InitAndRun();
+    void newGame();     // as the game starts: no news for a screen reader
     void setBackgroundPictureVisible(bool visible);  // Image1 of the board
     core::Game& game() { return game_; }
 
@@ -83,19 +85,6 @@ public:
     GameTimer* Timer2;  // the end-of-game check, 100 ms
     GameTimer* Timer3;  // the blink of the paused clock, 500 ms
 
-    // The command handlers.
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
-    void SpeedButton4Click();
-    void jjtk1Click();
-    void Sznetindts1Click();
-    void Jtkvge1Click();
-    void Belltsok1Click();
-    void Legjobbaklistjnaktrlse1Click();
-    void Tmakrk1Click();
-    void Nvjegy1Click();
-
     // The typed-letter shortcuts of the toolbar, in toolbar order.
     const std::array<QShortcut*, 4>& letterShortcuts() const { return letters_; }
 
@@ -110,22 +99,24 @@ public:
     void setPauseButtonCaption(const std::string& caption) override;
     void setPauseChecked(bool checked) override;
     bool pauseChecked() const override;
-    void setTimerEnabled(core::TimerId timer, bool on) override;
-    void PlayWave(const std::string& name) override;
-    const data::SettingsInForce& settings() const override { return inForce_; }
-    std::uint8_t HitRank(std::int32_t score) override;
-    void InsertHit(std::uint8_t place, const std::string& playerName, std::int32_t score,
-                   std::uint8_t mins, std::uint8_t secs) override;
-    void ShowHitList() override;
-    void LoadHitList() override;
+    void setTimerEnabled(core::Timer timer, bool on) override;
+    void playSound(core::Sound sound) override;
+    void showBestResults() override;
     void setGameOverScore(const std::string& scoreText) override;
-    void execGameOver() override;
-    void fillListInput(int imageIndex, const std::string& rankText,
+    void runGameOverDialog() override;
+    void fillNameEntry(int imageIndex, const std::string& rankText,
                        const std::string& message) override;
-    void execListInput(std::string& playerName) override;
-    void execOptions() override;
-    void execAbout() override;
-    void execDelHisco() override;
+    std::optional<std::string> runNameEntry() override;
+    void runSettingsDialog() override;
+    void runAboutDialog() override;
+    void runClearListDialog() override;
+
+    // core::BestResults
+    std::uint8_t rankOf(std::int32_t score) const override;
+    void insert(std::uint8_t place, const std::string& playerName, std::int32_t score,
+                std::uint8_t mins, std::uint8_t secs) override;
+    void reload() override;
+    void keep() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -144,6 +135,10 @@ private:
     QToolButton* makeToolButton(const QString& caption, const QString& glyph, int y);
     void updateLetterShortcut(int index);
     void onTick(void (core::Game::*handler)());
+    // Runs one of the game's commands whenever the sender's signal comes, as the player's.
+    template <class Sender, class Signal>
+    void runsCommand(Sender* sender, Signal signal, void (core::Game::*command)(),
+                     News news = News::None);
     void describeSquare(int row, int col);  // the square's accessible name
     // Runs a command or tick on the game. The squares are described once it has finished, so a
     // screen reader hears each square's end state and not the steps on the way; then the focus

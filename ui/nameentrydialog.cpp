@@ -39,8 +39,8 @@ const Texts& texts() {
 
 }  // namespace
 
-NameEntryDialog::NameEntryDialog(const data::SettingsInForce& inForce, QWidget* parent)
-    : FixedDialog(texts().caption, 351, 129, Centring::WhenFirstShown, parent), inForce_(inForce) {}
+NameEntryDialog::NameEntryDialog(QWidget* parent)
+    : FixedDialog(texts().caption, 351, 129, Centring::WhenFirstShown, parent) {}
 
 void NameEntryDialog::build() {
     const Texts& t = texts();
@@ -100,12 +100,10 @@ void NameEntryDialog::fill(int imageIndex, const QString& rankText, const QStrin
     Label1->adjustSize();
 }
 
-void NameEntryDialog::execFor(std::string& playerName) {
-    // Closed by the window system rather than by OK, the name stays as it was.
+std::optional<std::string> NameEntryDialog::ask() {
     if (exec() != QDialog::Accepted)
-        return;
-    const QString typed = Edit1->text();
-    playerName = typed.isEmpty() ? inForce_.defaultName() : typed.toStdString();
+        return std::nullopt;  // closed by the window system rather than by OK
+    return Edit1->text().toStdString();
 }
 
 bool NameEntryDialog::eventFilter(QObject* watched, QEvent* event) {

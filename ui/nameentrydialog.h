@@ -1,14 +1,13 @@
 // The name entry "Gratula!" for a result that earns a place among the ten best.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-
-#include "data/settingsinforce.h"
 
 #include "ui/windowkit.h"
 
@@ -17,13 +16,13 @@ namespace kerbona::ui {
 class NameEntryDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit NameEntryDialog(const data::SettingsInForce& inForce, QWidget* parent = nullptr);
+    explicit NameEntryDialog(QWidget* parent = nullptr);
 
     // Image 1 (thumbs-up) for place 1, image 0 (the okay sign) otherwise; the place text over
     // the picture; the congratulation line.
     void fill(int imageIndex, const QString& rankText, const QString& message);
-    // Modal; OK sets playerName (an empty box gives the default name of the settings in force).
-    void execFor(std::string& playerName);
+    // Modal: the text in the box when closed by OK, nothing when closed otherwise.
+    std::optional<std::string> ask();
 
     QWidget* Bevel1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -43,7 +42,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    const data::SettingsInForce& inForce_;
     int imageIndex_ = -1;
 };
 

@@ -260,7 +260,7 @@ void SettingsDialog::FormCreate() {
         }
     });
     if (Form1)
-        Form1->InitAndRun();
+        Form1->newGame();
 }
 
 void SettingsDialog::FormShow() {

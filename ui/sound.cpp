@@ -147,4 +147,20 @@ void setSoundObserver(SoundObserver* observer) {
     theObserver = observer;
 }
 
+const char* clipName(core::Sound sound) {
+    switch (sound) {
+        case core::Sound::Bad:
+            return "bad";
+        case core::Sound::Step:
+            return "step";
+        case core::Sound::Miss:
+            return "MISS";
+        case core::Sound::Over:
+            return "over";
+        case core::Sound::Over2:
+            return "OVER2";
+    }
+    return "";
+}
+
 }  // namespace kerbona::ui

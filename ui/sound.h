@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "core/window.h"
 #include "data/settingsinforce.h"
 
 namespace kerbona::ui {
@@ -12,6 +13,9 @@ namespace kerbona::ui {
 // Plays BAD, MISS, OVER, OVER2 or STEP (any case, blanks and control characters around the name
 // ignored) when sound is on; starting one stops any other. Never waits, never reports.
 void PlayWave(const std::string& name, const data::SettingsInForce& settings);
+
+// The name each of the game's sounds is played by.
+const char* clipName(core::Sound sound);
 
 // A watcher of the sound effects, which only a test installs: the game keeps no record of them.
 class SoundObserver {

@@ -19,8 +19,6 @@
 #include <optional>
 #include <utility>
 
-#include "ui/globals.h"
-#include "ui/mainwindow.h"
 #include "ui/rawpicture.h"
 #include "ui/windowplacement.h"
 

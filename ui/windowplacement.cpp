@@ -13,8 +13,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "ui/globals.h"
-#include "ui/mainwindow.h"
 #include "ui/x11hints.h"
 #include "ui/x11window.h"
 
@@ -50,12 +48,20 @@ QRect devicePixels(QRect logical, qreal ratio) {
             qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
 }
 
+// The game's dialogs are children of the main window; the main window has no parent.
+QWidget* mainWindowOf(QWidget* window) {
+    QWidget* top = window->window();
+    while (top->parentWidget())
+        top = top->parentWidget()->window();
+    return top;
+}
+
 // Gives the keyboard to the window that should have it after a game window went, where no
 // manager does: the open dialog on top, else the main window.
-void giveFocusBack() {
+void giveFocusBack(QPointer<QWidget> mainWindow) {
     QWidget* next = QApplication::activeModalWidget();
-    if (!next && Form1 && Form1->isVisible())
-        next = Form1;
+    if (!next && mainWindow && mainWindow->isVisible())
+        next = mainWindow;
     if (next && next->isVisible())
         next->activateWindow();
 }
@@ -77,7 +83,7 @@ public:
         // A Wayland client cannot place its windows: the compositor chooses.
         if (onWayland())
             return;
-        const QScreen* screen = gameScreen();
+        const QScreen* screen = gameScreen(window_);
         if (!screen)
             return;
         placed_ = true;
@@ -117,7 +123,9 @@ private:
                 break;
             case QEvent::Hide:
                 if (!event->spontaneous() && x11::active() && !x11::managerRuns())
-                    QTimer::singleShot(0, qApp, giveFocusBack);
+                    QTimer::singleShot(0, qApp, [main = QPointer<QWidget>(mainWindowOf(window_))] {
+                        giveFocusBack(main);
+                    });
                 break;
             case QEvent::WindowStateChange:
                 if (titleBar_ == TitleBar::NoButtons && window_->isMinimized())
@@ -168,7 +176,7 @@ private:
     }
 
     void moveFrameTo(const QMargins& frame) {
-        const QScreen* screen = gameScreen();
+        const QScreen* screen = gameScreen(window_);
         const qreal ratio = screen->devicePixelRatio();
         const QRect area = devicePixels(screen->availableGeometry(), ratio);
         const QSize client = devicePixels(QRect(QPoint(), window_->size()), ratio).size();
@@ -180,8 +188,9 @@ private:
     // A dialog with no minimising: back on view at once, and the main window a manager may
     // have minimised with it.
     void restore() {
-        if (Form1 && Form1 != window_ && Form1->isMinimized())
-            unminimise(Form1);
+        QWidget* main = mainWindowOf(window_);
+        if (main != window_ && main->isMinimized())
+            unminimise(main);
         if (window_->isVisible() && window_->isMinimized()) {
             unminimise(window_);
             window_->raise();
@@ -248,9 +257,10 @@ QPoint centredClientPosition(QRect area, QSize client, QMargins frame, qreal rat
             axis(area.y(), area.height(), outerHeight, frame.top())};
 }
 
-QScreen* gameScreen() {
-    if (Form1 && Form1->isVisible() && Form1->screen())
-        return Form1->screen();
+QScreen* gameScreen(QWidget* window) {
+    const QWidget* main = mainWindowOf(window);
+    if (main->isVisible() && main->screen())
+        return main->screen();
     return QGuiApplication::primaryScreen();
 }
 

@@ -19,7 +19,7 @@ enum class TitleBar { AsItsFlagsSay, NoButtons };
 
 // The screen a window of the game belongs on: the main window's once it is on view, else the
 // primary screen (the small-screen warning comes before the main window).
-QScreen* gameScreen();
+QScreen* gameScreen(QWidget* window);
 
 // Centres the window's outer frame, the one the window manager gives it, on the game's screen,
 // asked for before the window maps, with the frame the manager says it will draw; no part of the

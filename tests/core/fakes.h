@@ -30,10 +30,10 @@ namespace kerbona::core::testing {
 // a stopped one starts a full period, switching off discards the period, ticks never queue.
 class ManualClock {
 public:
-    std::function<void(TimerId)> fire;
+    std::function<void(Timer)> fire;
 
-    void setEnabled(TimerId id, bool on) {
-        Timer& t = timers_[index(id)];
+    void setEnabled(Timer id, bool on) {
+        Period& t = timers_[index(id)];
         if (on && !t.on) {
             t.on = true;
             t.due = now_ + t.period;
@@ -41,43 +41,43 @@ public:
             t.on = false;
         }
     }
-    bool isOn(TimerId id) const { return timers_[index(id)].on; }
+    bool isOn(Timer id) const { return timers_[index(id)].on; }
     std::int64_t now() const { return now_; }
 
-    // Delivers every tick that falls due within ms, in time order; Timer1 before Timer2 before
-    // Timer3 when they fall due together. A handler may advance the clock itself (a modal dialog
-    // whose loop goes on delivering ticks).
+    // Delivers every tick that falls due within ms, in time order; the clock before the check
+    // before the blink when they fall due together. A handler may advance the clock itself (a modal
+    // dialog whose loop goes on delivering ticks).
     void advance(std::int64_t ms) {
         const std::int64_t target = now_ + ms;
         for (;;) {
             int next = -1;
             for (int i = 0; i < 3; ++i) {
-                const Timer& t = timers_[i];
+                const Period& t = timers_[i];
                 if (t.on && t.due <= target && (next < 0 || t.due < timers_[next].due))
                     next = i;
             }
             if (next < 0)
                 break;
-            Timer& t = timers_[next];
+            Period& t = timers_[next];
             now_ = t.due;
             t.due = now_ + t.period;
             if (fire)
-                fire(static_cast<TimerId>(next));
+                fire(static_cast<Timer>(next));
         }
         if (now_ < target)
             now_ = target;
     }
 
 private:
-    struct Timer {
+    struct Period {
         std::int64_t period;
         bool on = false;
         std::int64_t due = 0;
     };
-    static int index(TimerId id) { return static_cast<int>(id); }
+    static int index(Timer id) { return static_cast<int>(id); }
 
     std::int64_t now_ = 0;
-    std::array<Timer, 3> timers_{{{1000}, {100}, {500}}};
+    std::array<Period, 3> timers_{{{1000}, {100}, {500}}};
 };
 
 // Whole numbers 1..10 from a script; once the script runs out, from a seeded engine when one was
@@ -115,23 +115,23 @@ private:
 
 // Records everything the core asks of its window; holds the settings in force and a best-results
 // list that ranks like the real one (a score must beat an entry to take its place).
-class FakeWindow final : public Window {
+class FakeWindow final : public Window, public BestResults {
 public:
     FakeWindow() {
         for (int i = 0; i < 10; ++i)
             hitScores[i] = 1000 - 100 * i;
-        clock.fire = [this](TimerId id) {
+        clock.fire = [this](Timer id) {
             if (!game)
                 return;
             switch (id) {
-                case TimerId::Timer1:
-                    game->Timer1Timer();
+                case Timer::Clock:
+                    game->tickClock();
                     break;
-                case TimerId::Timer2:
-                    game->CheckGameOVer();
+                case Timer::Check:
+                    game->tickCheck();
                     break;
-                case TimerId::Timer3:
-                    game->Timer3Timer();
+                case Timer::Blink:
+                    game->tickBlink();
                     break;
             }
         };
@@ -154,16 +154,15 @@ public:
     void setPauseButtonCaption(const std::string& caption) override { pauseCaption = caption; }
     void setPauseChecked(bool checked) override { pauseFlag = checked; }
     bool pauseChecked() const override { return pauseFlag; }
-    void setTimerEnabled(TimerId timer, bool on) override { clock.setEnabled(timer, on); }
-    void PlayWave(const std::string& name) override {
-        waves.push_back(name);
-        log.push_back("wave " + name);
-        gamesOver += name == "over";
+    void setTimerEnabled(Timer timer, bool on) override { clock.setEnabled(timer, on); }
+    void playSound(Sound sound) override {
+        static constexpr const char* kNames[] = {"Bad", "Step", "Miss", "Over", "Over2"};
+        sounds.push_back(sound);
+        log.push_back(std::string("sound ") + kNames[static_cast<int>(sound)]);
+        gamesOver += sound == Sound::Over;
     }
-    const data::SettingsInForce& settings() const override { return live; }
-
-    std::uint8_t HitRank(std::int32_t score) override {
-        log.push_back("HitRank");
+    std::uint8_t rankOf(std::int32_t score) const override {
+        log.push_back("rankOf");
         hitRankAt = clock.now();
         std::uint8_t rank = 11;
         for (int i = 9; i >= 0; --i) {
@@ -172,18 +171,19 @@ public:
         }
         return rank;
     }
-    void InsertHit(std::uint8_t place, const std::string& playerName, std::int32_t score,
-                   std::uint8_t mins, std::uint8_t secs) override {
-        log.push_back("InsertHit " + std::to_string(place) + " " + playerName + " " +
+    void insert(std::uint8_t place, const std::string& playerName, std::int32_t score,
+                std::uint8_t mins, std::uint8_t secs) override {
+        log.push_back("insert " + std::to_string(place) + " " + playerName + " " +
                       std::to_string(score) + " " + std::to_string(mins) + ":" +
                       std::to_string(secs));
         for (int i = 9; i >= place; --i)
             hitScores[i] = hitScores[i - 1];
         hitScores[place - 1] = score;
     }
-    void ShowHitList() override { log.push_back("ShowHitList"); }
-    void LoadHitList() override {
-        log.push_back("LoadHitList");
+    void showBestResults() override { log.push_back("showBestResults"); }
+    void keep() override { ++keeps; }
+    void reload() override {
+        log.push_back("reload");
         if (failLoad)
             throw data::IoError("Read beyond end of file");
     }
@@ -191,33 +191,34 @@ public:
     void setGameOverScore(const std::string& scoreText) override {
         log.push_back("GameOverScore " + scoreText);
     }
-    void execGameOver() override {
-        log.push_back("execGameOver");
+    void runGameOverDialog() override {
+        log.push_back("runGameOverDialog");
         if (duringDialog)
             duringDialog();
     }
-    void fillListInput(int imageIndex, const std::string& rankText,
+    void fillNameEntry(int imageIndex, const std::string& rankText,
                        const std::string& message) override {
-        log.push_back("ListInput " + std::to_string(imageIndex) + " [" + rankText + "] " + message);
+        log.push_back("fillNameEntry " + std::to_string(imageIndex) + " [" + rankText + "] " +
+                      message);
     }
-    void execListInput(std::string& playerName) override {
-        log.push_back("execListInput");
-        playerName = nameTyped;
+    std::optional<std::string> runNameEntry() override {
+        log.push_back("runNameEntry");
+        if (duringDialog)
+            duringDialog();
+        return nameTyped;
+    }
+    void runSettingsDialog() override {
+        log.push_back("runSettingsDialog");
         if (duringDialog)
             duringDialog();
     }
-    void execOptions() override {
-        log.push_back("execOptions");
+    void runAboutDialog() override {
+        log.push_back("runAboutDialog");
         if (duringDialog)
             duringDialog();
     }
-    void execAbout() override {
-        log.push_back("execAbout");
-        if (duringDialog)
-            duringDialog();
-    }
-    void execDelHisco() override {
-        log.push_back("execDelHisco");
+    void runClearListDialog() override {
+        log.push_back("runClearListDialog");
         if (duringDialog)
             duringDialog();
     }
@@ -226,7 +227,7 @@ public:
     data::SettingsInForce live;
     ManualClock clock;
     Game* game = nullptr;
-    std::string nameTyped = "Anna";
+    std::optional<std::string> nameTyped = "Anna";  // nothing: closed otherwise than by OK
     bool failLoad = false;
     std::function<void()> duringDialog;  // runs while a modal dialog is open
     std::function<void(int, int)> onSquareChanged;
@@ -234,12 +235,13 @@ public:
     // What the core did.
     std::vector<std::pair<int, int>> changed;
     std::vector<std::pair<int, int>> arrivals;
-    std::vector<std::string> waves;
-    std::vector<std::string> log;
+    std::vector<Sound> sounds;
+    mutable std::vector<std::string> log;  // rankOf logs too
     std::vector<std::string> clockTexts;
     std::array<std::int32_t, 10> hitScores{};
-    std::int64_t hitRankAt = -1;
+    mutable std::int64_t hitRankAt = -1;
     int gamesOver = 0;
+    int keeps = 0;  // the list written to its file
     std::string scoreText;
     std::string clockText;
     std::string pauseCaption = "S&zünet";
@@ -259,7 +261,7 @@ public:
 struct Table {
     FakeWindow window;
     ScriptedRandom random;
-    Game game{window, random};
+    Game game{window, window, window.live, random};
 
     Table() { window.game = &game; }
     explicit Table(std::uint32_t seed) : random(seed) { window.game = &game; }
@@ -268,11 +270,11 @@ struct Table {
     void computerOpensAt(int row, int col) {
         window.live.setStartMode(1);
         random.push({row, col});
-        game.InitAndRun();
+        game.newGame();
     }
     void playerOpens() {
         window.live.setStartMode(0);
-        game.InitAndRun();
+        game.newGame();
     }
 
     const Square& sq(int row, int col) const { return game.squares().at(row, col); }

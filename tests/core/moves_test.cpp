@@ -41,10 +41,10 @@ struct Snapshot {
     }
 };
 
-TEST(InitAndRun, TheComputerOpensWithOneNumberedSquareAndOnlyTheCheckRunning) {
+TEST(NewGame, TheComputerOpensWithOneNumberedSquareAndOnlyTheCheckRunning) {
     Table t;
     t.computerOpensAt(4, 9);
-    EXPECT_EQ(t.window.log.front(), "ShowHitList");
+    EXPECT_EQ(t.window.log.front(), "showBestResults");
     EXPECT_EQ(t.random.reseeds, 1);
     EXPECT_EQ(t.game.MoveNo, 1);
     EXPECT_EQ(t.game.KnightRow, 4);
@@ -55,12 +55,12 @@ TEST(InitAndRun, TheComputerOpensWithOneNumberedSquareAndOnlyTheCheckRunning) {
     EXPECT_EQ(t.downCount(), 1);
     EXPECT_EQ(t.window.scoreText, "0");
     EXPECT_EQ(t.window.clockText, "00:00");
-    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer1));
-    EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer2));
+    EXPECT_FALSE(t.window.clock.isOn(Timer::Clock));
+    EXPECT_TRUE(t.window.clock.isOn(Timer::Check));
     EXPECT_TRUE(t.game.isSetUp());
 }
 
-TEST(InitAndRun, ThePlayerOpeningLeavesAnEmptyBoardAndTheLastKnightPosition) {
+TEST(NewGame, ThePlayerOpeningLeavesAnEmptyBoardAndTheLastKnightPosition) {
     Table t;
     t.computerOpensAt(5, 5);
     t.game.clickSquare(6, 7);
@@ -79,8 +79,8 @@ TEST(InitAndRun, ThePlayerOpeningLeavesAnEmptyBoardAndTheLastKnightPosition) {
     }
     EXPECT_EQ(t.game.KnightRow, 6);
     EXPECT_EQ(t.game.KnightCol, 7);
-    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer1));
-    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer2));
+    EXPECT_FALSE(t.window.clock.isOn(Timer::Clock));
+    EXPECT_FALSE(t.window.clock.isOn(Timer::Check));
 }
 
 TEST(MoveScore, DefaultsGiveThreeFourFive) {
@@ -135,13 +135,13 @@ TEST(FirstMove, ThePlayerOpeningMayGoToAnySquare) {
     EXPECT_EQ(t.game.Taken(7, 7), 1);
     EXPECT_EQ(t.game.KnightRow, 7);
     EXPECT_EQ(t.game.KnightCol, 7);
-    EXPECT_EQ(t.window.waves, (std::vector<std::string>{"step"}));
-    EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer1));
-    EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer2));
+    EXPECT_EQ(t.window.sounds, (std::vector<Sound>{Sound::Step}));
+    EXPECT_TRUE(t.window.clock.isOn(Timer::Clock));
+    EXPECT_TRUE(t.window.clock.isOn(Timer::Check));
     // The second move must be a knight's move again.
     t.game.clickSquare(9, 9);
     EXPECT_EQ(t.game.MoveNo, 1);
-    EXPECT_EQ(t.window.waves.back(), "bad");
+    EXPECT_EQ(t.window.sounds.back(), Sound::Bad);
 }
 
 TEST(Refusal, RestoresTheBoardAndPlaysBad) {
@@ -162,14 +162,14 @@ TEST(Refusal, RestoresTheBoardAndPlaysBad) {
         t.window.clock.advance(100);
         ASSERT_FALSE(t.hintSquares().empty());
         const Snapshot before(t);
-        t.window.waves.clear();
+        t.window.sounds.clear();
 
         t.game.clickSquare(c.row, c.col);
         EXPECT_TRUE(Snapshot(t) == before);
         EXPECT_TRUE(t.sq(6, 7).Down);
         EXPECT_EQ(t.downCount(), 1);
-        EXPECT_EQ(t.window.waves, (std::vector<std::string>{"bad"}));
-        EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer1));
+        EXPECT_EQ(t.window.sounds, (std::vector<Sound>{Sound::Bad}));
+        EXPECT_TRUE(t.window.clock.isOn(Timer::Clock));
     }
 }
 
@@ -177,10 +177,10 @@ TEST(Refusal, TheComputersFirstKnightRefusesAClickThatIsNoKnightsMoveAndStartsTh
     Table t;
     t.computerOpensAt(5, 5);
     t.game.clickSquare(5, 6);
-    EXPECT_EQ(t.window.waves, (std::vector<std::string>{"bad"}));
+    EXPECT_EQ(t.window.sounds, (std::vector<Sound>{Sound::Bad}));
     EXPECT_TRUE(t.sq(5, 5).Down);
     EXPECT_FALSE(t.sq(5, 6).Down);
-    EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer1));
+    EXPECT_TRUE(t.window.clock.isOn(Timer::Clock));
 }
 
 TEST(Refusal, WithNoKnightEverPlacedNoSquareIsPressed) {
@@ -192,7 +192,7 @@ TEST(Refusal, WithNoKnightEverPlacedNoSquareIsPressed) {
     t.game.clickSquare(5, 5);
     EXPECT_EQ(t.downCount(), 0);
     EXPECT_EQ(t.game.MoveNo, 0);
-    EXPECT_EQ(t.window.waves, (std::vector<std::string>{"bad"}));
+    EXPECT_EQ(t.window.sounds, (std::vector<Sound>{Sound::Bad}));
     // (1, 2) is a knight's move from (0, 0) and is taken as one.
     t.game.clickSquare(1, 2);
     EXPECT_EQ(t.game.MoveNo, 1);
@@ -207,7 +207,7 @@ TEST(Refusal, AfterAnEarlierGameThePreviousKnightSquareIsPressedAgain) {
     t.game.clickSquare(9, 9);
     EXPECT_TRUE(t.sq(5, 5).Down);
     EXPECT_EQ(t.downCount(), 1);
-    EXPECT_EQ(t.window.waves.back(), "bad");
+    EXPECT_EQ(t.window.sounds.back(), Sound::Bad);
 }
 
 TEST(Acceptance, AMoveOntoAHintTakesItsNumberInBlackAndClearsEveryOtherHint) {
@@ -249,11 +249,11 @@ TEST(Arrival, TheWindowHearsWhereTheKnightLandsAndNothingOfARefusal) {
 TEST(Clicks, AHiddenSquareReceivesNoClick) {
     Table t;
     t.computerOpensAt(5, 5);
-    t.game.SpeedButton4Click();  // a pause hides every square
+    t.game.togglePause();  // a pause hides every square
     t.window.log.clear();
     t.game.clickSquare(7, 6);
     EXPECT_TRUE(t.window.log.empty());
-    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer1));
+    EXPECT_FALSE(t.window.clock.isOn(Timer::Clock));
     EXPECT_EQ(t.game.MoveNo, 1);
     EXPECT_TRUE(t.sq(5, 5).Down);
 }

@@ -13,7 +13,7 @@ void expectPaused(const Table& t, bool paused) {
     EXPECT_EQ(t.window.pauseFlag, paused);
     EXPECT_EQ(t.window.pauseLabelShown, paused);
     EXPECT_EQ(t.window.pauseCaption, paused ? "&Folytatás" : "S&zünet");
-    EXPECT_EQ(t.window.clock.isOn(TimerId::Timer3), paused);
+    EXPECT_EQ(t.window.clock.isOn(Timer::Blink), paused);
 }
 
 // Knight on (7, 6) after (5, 5); hints around it; (1, 1) and the hint (9, 7) removed.
@@ -24,17 +24,17 @@ void midGame(Table& t) {
     t.window.clock.advance(100);
     t.random.push({1, 1, 9, 7});
     t.window.clock.advance(1900);
-    ASSERT_EQ(t.window.countInLog("wave MISS"), 2);
+    ASSERT_EQ(t.window.countInLog("sound Miss"), 2);
 }
 
 TEST(Pause, HidesEverySquareAndKeepsTheirStateAndTheClock) {
     Table t(1);
     midGame(t);
     const std::uint8_t secs = t.game.Secs;
-    t.game.Sznetindts1Click();
+    t.game.togglePause();
     expectPaused(t, true);
-    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer1));
-    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer2));
+    EXPECT_FALSE(t.window.clock.isOn(Timer::Clock));
+    EXPECT_FALSE(t.window.clock.isOn(Timer::Check));
     for (int r = 1; r <= 10; ++r) {
         for (int c = 1; c <= 10; ++c)
             EXPECT_FALSE(t.sq(r, c).Visible);
@@ -49,8 +49,8 @@ TEST(Pause, HidesEverySquareAndKeepsTheirStateAndTheClock) {
 TEST(Pause, EndsShowingFreeVisitedAndKnightSquaresWhileRemovedOnesStayHidden) {
     Table t(1);
     midGame(t);
-    t.game.Sznetindts1Click();
-    t.game.Sznetindts1Click();
+    t.game.togglePause();
+    t.game.togglePause();
     expectPaused(t, false);
     for (int r = 1; r <= 10; ++r) {
         for (int c = 1; c <= 10; ++c) {
@@ -67,14 +67,14 @@ TEST(Pause, EndsShowingFreeVisitedAndKnightSquaresWhileRemovedOnesStayHidden) {
 TEST(Pause, TheClockBlinksAndIsOnViewWhenThePauseEnds) {
     Table t(1);
     midGame(t);
-    t.game.Sznetindts1Click();
+    t.game.togglePause();
     std::vector<bool> shown;
     for (int i = 0; i < 3; ++i) {
         t.window.clock.advance(500);
         shown.push_back(t.window.clockShown);
     }
     EXPECT_EQ(shown, (std::vector<bool>{false, true, false}));
-    t.game.Sznetindts1Click();
+    t.game.togglePause();
     EXPECT_TRUE(t.window.clockShown);
     t.window.clock.advance(2000);
     EXPECT_TRUE(t.window.clockShown);
@@ -84,10 +84,10 @@ TEST(Pause, EndingItStartsAFullSecondAndTheCheckOnlyWhenAKnightStands) {
     Table knight;
     knight.computerOpensAt(5, 5);
     knight.window.clock.advance(250);
-    knight.game.Sznetindts1Click();
-    knight.game.Sznetindts1Click();
-    EXPECT_TRUE(knight.window.clock.isOn(TimerId::Timer1));
-    EXPECT_TRUE(knight.window.clock.isOn(TimerId::Timer2));
+    knight.game.togglePause();
+    knight.game.togglePause();
+    EXPECT_TRUE(knight.window.clock.isOn(Timer::Clock));
+    EXPECT_TRUE(knight.window.clock.isOn(Timer::Check));
     knight.window.clock.advance(999);
     EXPECT_EQ(knight.game.Secs, 0);
     knight.window.clock.advance(1);
@@ -95,10 +95,10 @@ TEST(Pause, EndingItStartsAFullSecondAndTheCheckOnlyWhenAKnightStands) {
 
     Table none;
     none.playerOpens();
-    none.game.Sznetindts1Click();
-    none.game.Sznetindts1Click();
-    EXPECT_TRUE(none.window.clock.isOn(TimerId::Timer1));
-    EXPECT_FALSE(none.window.clock.isOn(TimerId::Timer2));
+    none.game.togglePause();
+    none.game.togglePause();
+    EXPECT_TRUE(none.window.clock.isOn(Timer::Clock));
+    EXPECT_FALSE(none.window.clock.isOn(Timer::Check));
 }
 
 TEST(Pause, ThenAKnightThatRemovalsLeaveWithoutAMoveEndsTheGame) {
@@ -106,41 +106,41 @@ TEST(Pause, ThenAKnightThatRemovalsLeaveWithoutAMoveEndsTheGame) {
     t.window.live.setRemoveInterval(1);
     t.window.live.setRemoveCount(2);
     t.computerOpensAt(1, 1);
-    t.game.Sznetindts1Click();
-    t.game.Sznetindts1Click();
+    t.game.togglePause();
+    t.game.togglePause();
     t.random.push({2, 3, 3, 2, 5, 5});
     t.window.clock.advance(1100);
-    EXPECT_EQ(t.window.countInLog("wave over"), 1);
+    EXPECT_EQ(t.window.countInLog("sound Over"), 1);
 }
 
 TEST(GameCommands, ToolbarNewGameEndsThePauseFirst) {
     Table t(1);
     midGame(t);
-    t.game.SpeedButton4Click();
+    t.game.togglePause();
     t.random.push({2, 2});
-    t.game.SpeedButton1Click();
+    t.game.newGameEndingPause();
     expectPaused(t, false);
     EXPECT_EQ(t.game.MoveNo, 1);
     EXPECT_TRUE(t.sq(2, 2).Down);
     EXPECT_TRUE(t.sq(5, 5).Visible);
-    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer1));
-    EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer2));
+    EXPECT_FALSE(t.window.clock.isOn(Timer::Clock));
+    EXPECT_TRUE(t.window.clock.isOn(Timer::Check));
 }
 
 TEST(GameCommands, MenuNewGameKeepsThePauseIndicatorsWithAPlayableBoard) {
     Table t(1);
     midGame(t);
-    t.game.Sznetindts1Click();
+    t.game.togglePause();
     t.random.push({2, 2});
-    t.game.jjtk1Click();
+    t.game.newGame();
     expectPaused(t, true);
     EXPECT_TRUE(t.sq(9, 7).Visible);
     EXPECT_TRUE(t.sq(1, 1).Visible);
     t.game.clickSquare(4, 3);
     EXPECT_EQ(t.game.MoveNo, 2);
-    EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer1));
+    EXPECT_TRUE(t.window.clock.isOn(Timer::Clock));
     // The next toggle ends the pause.
-    t.game.SpeedButton4Click();
+    t.game.togglePause();
     expectPaused(t, false);
 }
 
@@ -149,7 +149,7 @@ TEST(GameCommands, NewGameWhileRunningJustSetsUpAFreshGame) {
         Table t(1);
         midGame(t);
         t.random.push({3, 3});
-        toolbar ? t.game.SpeedButton1Click() : t.game.jjtk1Click();
+        toolbar ? t.game.newGameEndingPause() : t.game.newGame();
         expectPaused(t, false);
         EXPECT_EQ(t.game.Score, 0);
         EXPECT_EQ(t.game.KnightRow, 3);
@@ -162,16 +162,16 @@ TEST(GameCommands, TheDialogCommandsPauseAroundTheirDialogAndLeaveTheGameRunning
         const char* dialog;
         void (Game::*command)();
     };
-    const Case cases[] = {{"execAbout", &Game::Nvjegy1Click},
-                          {"execDelHisco", &Game::Legjobbaklistjnaktrlse1Click},
-                          {"execOptions", &Game::SpeedButton3Click}};
+    const Case cases[] = {{"runAboutDialog", &Game::openAbout},
+                          {"runClearListDialog", &Game::clearBestResults},
+                          {"runSettingsDialog", &Game::openSettings}};
     for (const Case& c : cases) {
         for (bool pausedBefore : {false, true}) {
             SCOPED_TRACE(std::string(c.dialog) + (pausedBefore ? " paused" : " running"));
             Table t;
             t.playerOpens();  // not started: the dialog's end starts the clock
             if (pausedBefore)
-                t.game.Sznetindts1Click();
+                t.game.togglePause();
             bool pausedDuring = false;
             std::uint8_t secsDuring = 99;
             t.window.duringDialog = [&] {
@@ -186,7 +186,7 @@ TEST(GameCommands, TheDialogCommandsPauseAroundTheirDialogAndLeaveTheGameRunning
             EXPECT_EQ(secsDuring, 0);
             expectPaused(t, false);
             EXPECT_TRUE(t.window.clockShown);
-            EXPECT_TRUE(t.window.clock.isOn(TimerId::Timer1));
+            EXPECT_TRUE(t.window.clock.isOn(Timer::Clock));
             EXPECT_TRUE(t.sq(5, 5).Visible);
         }
     }
@@ -196,9 +196,9 @@ TEST(GameCommands, ClearingTheListReloadsAndShowsItAfterTheDialog) {
     Table t;
     t.computerOpensAt(5, 5);
     t.window.log.clear();
-    t.game.Legjobbaklistjnaktrlse1Click();
+    t.game.clearBestResults();
     EXPECT_EQ(t.window.log,
-              (std::vector<std::string>{"execDelHisco", "LoadHitList", "ShowHitList"}));
+              (std::vector<std::string>{"runClearListDialog", "reload", "showBestResults"}));
 }
 
 TEST(GameCommands, AFailingReloadEndsTheClearCommandWithTheGamePaused) {
@@ -206,44 +206,43 @@ TEST(GameCommands, AFailingReloadEndsTheClearCommandWithTheGamePaused) {
     t.computerOpensAt(5, 5);
     t.window.failLoad = true;
     t.window.log.clear();
-    EXPECT_THROW(t.game.Legjobbaklistjnaktrlse1Click(), data::IoError);
-    EXPECT_EQ(t.window.countInLog("ShowHitList"), 0);
+    EXPECT_THROW(t.game.clearBestResults(), data::IoError);
+    EXPECT_EQ(t.window.countInLog("showBestResults"), 0);
     expectPaused(t, true);
     EXPECT_FALSE(t.sq(5, 5).Visible);
 }
 
-TEST(GameOver, WithoutAPlaceShowsTheScoreAfterOverAndOver2ThenANewGame) {
+TEST(EndOfGame, WithoutAPlaceShowsTheScoreAfterOverAndOver2ThenANewGame) {
     Table t;
     t.computerOpensAt(5, 5);
     t.game.clickSquare(7, 6);
     ASSERT_EQ(t.game.Score, 4);
     bool timersOffDuring = false;
     t.window.duringDialog = [&] {
-        timersOffDuring =
-            !t.window.clock.isOn(TimerId::Timer1) && !t.window.clock.isOn(TimerId::Timer2);
+        timersOffDuring = !t.window.clock.isOn(Timer::Clock) && !t.window.clock.isOn(Timer::Check);
     };
     t.window.log.clear();
     t.random.push({8, 8});
-    t.game.Jtkvge1Click();
+    t.game.endGame();
     EXPECT_EQ(t.window.log,
-              (std::vector<std::string>{"wave over", "HitRank", "GameOverScore 4", "wave OVER2",
-                                        "execGameOver", "ShowHitList"}));
+              (std::vector<std::string>{"sound Over", "rankOf", "GameOverScore 4", "sound Over2",
+                                        "runGameOverDialog", "showBestResults"}));
     EXPECT_TRUE(timersOffDuring);
     EXPECT_EQ(t.game.Score, 0);
     EXPECT_TRUE(t.sq(8, 8).Down);
     EXPECT_EQ(t.sq(7, 6).Caption, "");
 }
 
-TEST(GameOver, WithAPlaceAsksTheNameThenInsertsAndShowsTheList) {
+TEST(EndOfGame, WithAPlaceAsksTheNameThenInsertsAndShowsTheList) {
     struct Case {
         std::int32_t score;
         const char* listInput;
         int place;
     };
     const Case cases[] = {
-        {1001, "ListInput 1 [] 1001 ponttal feljutott a legjobbak listájára!", 1},
-        {1000, "ListInput 0 [2.] 1000 ponttal feljutott a legjobbak listájára!", 2},
-        {101, "ListInput 0 [10.] 101 ponttal feljutott a legjobbak listájára!", 10},
+        {1001, "fillNameEntry 1 [] 1001 ponttal feljutott a legjobbak listájára!", 1},
+        {1000, "fillNameEntry 0 [2.] 1000 ponttal feljutott a legjobbak listájára!", 2},
+        {101, "fillNameEntry 0 [10.] 101 ponttal feljutott a legjobbak listájára!", 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
@@ -254,12 +253,12 @@ TEST(GameOver, WithAPlaceAsksTheNameThenInsertsAndShowsTheList) {
         t.game.Secs = 7;
         t.window.nameTyped = "Éva";
         t.window.log.clear();
-        t.game.GameOver();
+        t.game.endGame();
         EXPECT_EQ(t.window.log,
-                  (std::vector<std::string>{"wave over", "HitRank", c.listInput, "execListInput",
-                                            "InsertHit " + std::to_string(c.place) + " Éva " +
+                  (std::vector<std::string>{"sound Over", "rankOf", c.listInput, "runNameEntry",
+                                            "insert " + std::to_string(c.place) + " Éva " +
                                                 std::to_string(c.score) + " 3:7",
-                                            "ShowHitList", "ShowHitList"}));
+                                            "showBestResults", "showBestResults"}));
         EXPECT_EQ(t.game.PlayerName, "Éva");
         EXPECT_EQ(t.window.hitScores[c.place - 1], c.score);
         EXPECT_EQ(t.game.MoveNo, 0);
@@ -267,19 +266,48 @@ TEST(GameOver, WithAPlaceAsksTheNameThenInsertsAndShowsTheList) {
     }
 }
 
-TEST(GameOver, ALowestEqualScoreGetsNoPlace) {
+TEST(EndOfGame, AnEmptyNameIsTheDefaultNameAndAnUnansweredEntryKeepsTheLastName) {
+    struct Case {
+        std::optional<std::string> typed;
+        const char* defaultName;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"", "Vendég", "Vendég"},  // the built-in default
+        {"", "Ödön", "Ödön"},      // the default in force
+        {"   ", "Vendég", "   "},  // spaces are a name
+        {"Éva", "Vendég", "Éva"},
+        {std::nullopt, "Vendég", "previous"},  // closed by the window system
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Table t;
+        t.playerOpens();
+        t.window.live.setDefaultName(c.defaultName);
+        t.game.PlayerName = "previous";
+        t.game.Score = 500;
+        t.window.nameTyped = c.typed;
+        t.game.endGame();
+        EXPECT_EQ(t.game.PlayerName, c.name);
+        const std::string& inserted = t.window.log.at(t.window.log.size() - 3);
+        ASSERT_EQ(inserted.rfind("insert ", 0), 0u) << inserted;
+        EXPECT_EQ(inserted.substr(inserted.find(" ", 7) + 1), std::string(c.name) + " 500 0:0");
+    }
+}
+
+TEST(EndOfGame, ALowestEqualScoreGetsNoPlace) {
     Table t;
     t.playerOpens();
     t.game.Score = 100;
-    t.game.GameOver();
+    t.game.endGame();
     EXPECT_EQ(t.window.countInLog("GameOverScore 100"), 1);
-    EXPECT_EQ(t.window.countInLog("execListInput"), 0);
+    EXPECT_EQ(t.window.countInLog("runNameEntry"), 0);
 }
 
-TEST(GameOver, LeavesAStandingPauseAndItsBlinkAsTheyAre) {
+TEST(EndOfGame, LeavesAStandingPauseAndItsBlinkAsTheyAre) {
     Table t(1);
     midGame(t);
-    t.game.Sznetindts1Click();
+    t.game.togglePause();
     t.random.push({4, 4});
     int blinksDuring = 0;
     t.window.duringDialog = [&] {
@@ -287,7 +315,7 @@ TEST(GameOver, LeavesAStandingPauseAndItsBlinkAsTheyAre) {
         t.window.clock.advance(500);
         blinksDuring += t.window.clockShown != before;
     };
-    t.game.Jtkvge1Click();
+    t.game.endGame();
     EXPECT_EQ(blinksDuring, 1);
     expectPaused(t, true);
     EXPECT_TRUE(t.sq(4, 4).Visible);

@@ -42,13 +42,13 @@ TEST(WholeGame, PlayedFromSetUpToTheEndOfGameCall) {
     Table t(2024);
     t.window.live.setStartMode(0);
     t.window.nameTyped = "Bot";
-    t.game.InitAndRun();
+    t.game.newGame();
     t.game.clickSquare(1, 1);  // the free first move starts the clock
     int moves = 1;
     int gained = 3;
-    while (t.window.countInLog("wave over") == 0) {
+    while (t.window.countInLog("sound Over") == 0) {
         t.window.clock.advance(700);
-        if (t.window.countInLog("wave over") != 0)
+        if (t.window.countInLog("sound Over") != 0)
             break;
         const auto [r, c] = bestHint(t);
         if (r == 0)
@@ -61,8 +61,8 @@ TEST(WholeGame, PlayedFromSetUpToTheEndOfGameCall) {
         ASSERT_EQ(t.game.Score - before, moves + 2);
     }
     EXPECT_GT(moves, 20);
-    EXPECT_EQ(t.window.countInLog("wave step"), moves);
-    EXPECT_EQ(t.window.countInLog("wave bad"), 0);
+    EXPECT_EQ(t.window.countInLog("sound Step"), moves);
+    EXPECT_EQ(t.window.countInLog("sound Bad"), 0);
 
     // The end came from a check tick; the result was ranked and, with its place, stored with the
     // game time since the first click.
@@ -70,10 +70,10 @@ TEST(WholeGame, PlayedFromSetUpToTheEndOfGameCall) {
     const std::int64_t elapsed = t.window.hitRankAt / 1000;
     int inserted = 0;
     for (const auto& e : t.window.log) {
-        if (e.rfind("InsertHit ", 0) != 0)
+        if (e.rfind("insert ", 0) != 0)
             continue;
         ++inserted;
-        std::istringstream in(e.substr(10));
+        std::istringstream in(e.substr(7));
         int place = 0, score = 0;
         std::string name, time;
         in >> place >> name >> score >> time;
@@ -88,7 +88,7 @@ TEST(WholeGame, PlayedFromSetUpToTheEndOfGameCall) {
     EXPECT_EQ(t.game.MoveNo, 0);
     EXPECT_EQ(t.downCount(), 0);
     EXPECT_EQ(t.window.clockText, "00:00");
-    EXPECT_FALSE(t.window.clock.isOn(TimerId::Timer1));
+    EXPECT_FALSE(t.window.clock.isOn(Timer::Clock));
 }
 
 // Everything that must hold between any two events, whatever happened before. Returns what
@@ -186,7 +186,7 @@ TEST(Property, RandomPlayKeepsTheBoardConsistent) {
         if (pick(0, 3) == 0)
             t.window.live.setRemoveCount(pick(1, 5));
     };
-    t.game.InitAndRun();
+    t.game.newGame();
 
     constexpr int kGames = 3000;
     long steps = 0;
@@ -211,7 +211,7 @@ TEST(Property, RandomPlayKeepsTheBoardConsistent) {
             t.window.clock.advance(pick(1, 1500));
         } else if (action < 80) {
             what = "pause toggle";
-            t.game.SpeedButton4Click();
+            t.game.togglePause();
         } else if (action < 90) {
             what = "setting";
             switch (pick(0, 3)) {
@@ -232,22 +232,22 @@ TEST(Property, RandomPlayKeepsTheBoardConsistent) {
             what = "command";
             switch (pick(0, 9)) {
                 case 0:
-                    t.game.SpeedButton1Click();
+                    t.game.newGameEndingPause();
                     break;
                 case 1:
-                    t.game.jjtk1Click();
+                    t.game.newGame();
                     break;
                 case 2:
-                    t.game.Jtkvge1Click();
+                    t.game.endGame();
                     break;
                 case 3:
-                    t.game.Nvjegy1Click();
+                    t.game.openAbout();
                     break;
                 case 4:
-                    t.game.Legjobbaklistjnaktrlse1Click();
+                    t.game.clearBestResults();
                     break;
                 case 5:
-                    t.game.SpeedButton3Click();
+                    t.game.openSettings();
                     break;
                 default:
                     t.window.clock.advance(pick(2000, 8000));
@@ -259,7 +259,7 @@ TEST(Property, RandomPlayKeepsTheBoardConsistent) {
         // Keep the records small; nothing here reads them.
         if (t.window.log.size() > 4096) {
             t.window.log.clear();
-            t.window.waves.clear();
+            t.window.sounds.clear();
             t.window.changed.clear();
             t.window.clockTexts.clear();
         }

@@ -12,10 +12,10 @@ namespace {
 // The clock runs without a knight (and so without the check): the player opens and a pause ends.
 void runClockWithoutKnight(Table& t) {
     t.playerOpens();
-    t.game.SpeedButton4Click();
-    t.game.SpeedButton4Click();
-    ASSERT_TRUE(t.window.clock.isOn(TimerId::Timer1));
-    ASSERT_FALSE(t.window.clock.isOn(TimerId::Timer2));
+    t.game.togglePause();
+    t.game.togglePause();
+    ASSERT_TRUE(t.window.clock.isOn(Timer::Clock));
+    ASSERT_FALSE(t.window.clock.isOn(Timer::Check));
 }
 
 std::vector<std::string> removalTimes(const std::string& interval, int seconds) {
@@ -24,9 +24,9 @@ std::vector<std::string> removalTimes(const std::string& interval, int seconds) 
     runClockWithoutKnight(t);
     std::vector<std::string> at;
     for (int s = 0; s < seconds; ++s) {
-        const std::size_t before = t.window.waves.size();
+        const std::size_t before = t.window.sounds.size();
         t.window.clock.advance(1000);
-        if (t.window.waves.size() > before)
+        if (t.window.sounds.size() > before)
             at.push_back(t.window.clockText);
     }
     return at;
@@ -81,8 +81,8 @@ TEST(Removals, TakeOnlyFreeSquaresAndLeaveThemHiddenEmptyAndTaken) {
     // The check no longer marks it, and a pause does not bring it back.
     t.window.clock.advance(100);
     EXPECT_TRUE(t.sq(9, 7).Caption.empty());
-    t.game.SpeedButton4Click();
-    t.game.SpeedButton4Click();
+    t.game.togglePause();
+    t.game.togglePause();
     EXPECT_FALSE(t.sq(9, 7).Visible);
 }
 
@@ -131,12 +131,12 @@ TEST(Removals, ASquareThatCannotBeFoundCostsAHundredDrawsAndStillTheMissAndThePo
         t.random.pushRepeated(1, c.draws - static_cast<int>(t.random.left()));
         t.game.Score = 10;
         t.window.changed.clear();
-        t.window.waves.clear();
+        t.window.sounds.clear();
 
-        t.game.Timer1Timer();
+        t.game.tickClock();
         EXPECT_EQ(t.random.draws, c.draws);
         EXPECT_EQ(t.random.left(), 0u);
-        EXPECT_EQ(t.window.waves, (std::vector<std::string>{"MISS"}));
+        EXPECT_EQ(t.window.sounds, (std::vector<Sound>{Sound::Miss}));
         EXPECT_EQ(t.game.Score, 8);
         EXPECT_EQ(t.sq(5, 5).Visible, !c.oneFree);
         EXPECT_EQ(t.window.changed.empty(), !c.oneFree);
@@ -156,7 +156,7 @@ TEST(ScoreDecay, NeverTakesTheScoreBelowZero) {
         t.playerOpens();
         t.game.Secs = c.removal ? 9 : 3;
         t.game.Score = c.before;
-        t.game.Timer1Timer();
+        t.game.tickClock();
         EXPECT_EQ(t.game.Score, c.after) << c.before << (c.removal ? " with" : " without");
         EXPECT_EQ(t.window.scoreText, std::to_string(c.after));
     }
@@ -187,7 +187,7 @@ TEST(ClockText, ShowsThreeDigitMinutesAndWrapsAfter255) {
         t.playerOpens();
         t.game.Mins = c.mins;
         t.game.Secs = c.secs;
-        t.game.Timer1Timer();
+        t.game.tickClock();
         EXPECT_EQ(t.window.clockText, c.next);
     }
 }
@@ -246,11 +246,11 @@ TEST(EndOfGame, AKnightLeftWithoutAMoveEndsTheGameAtTheNextCheckTick) {
         t.random.push({2, 3, 3, 2});
         t.random.push({6, 6});  // the next game's opening
         t.window.clock.advance(999);
-        ASSERT_EQ(t.window.countInLog("wave over"), 0);
+        ASSERT_EQ(t.window.countInLog("sound Over"), 0);
         // The removal at 1000 ms takes the last two squares in reach; one check tick later at
         // the most, the game is over.
         t.window.clock.advance(101);
-        EXPECT_EQ(t.window.countInLog("wave over"), 1);
+        EXPECT_EQ(t.window.countInLog("sound Over"), 1);
         EXPECT_EQ(t.game.KnightRow, 6);
         EXPECT_EQ(t.game.MoveNo, 1);
     }
@@ -261,17 +261,17 @@ TEST(EndOfGame, TheCheckRunsWhateverTheHintsAndDoesNotEndAGameWithAMoveLeft) {
     t.window.live.setHintsOn(false);
     t.computerOpensAt(1, 1);
     t.window.clock.advance(10'000);
-    EXPECT_EQ(t.window.countInLog("wave over"), 0);
+    EXPECT_EQ(t.window.countInLog("sound Over"), 0);
     t.game.clickSquare(2, 3);
     t.window.clock.advance(10'000);
-    EXPECT_EQ(t.window.countInLog("wave over"), 0);
+    EXPECT_EQ(t.window.countInLog("sound Over"), 0);
 }
 
 TEST(TimerHandlers, DoNothingBeforeTheFirstGameIsSetUp) {
     Table t;
-    t.game.Timer1Timer();
-    t.game.CheckGameOVer();
-    t.game.Timer3Timer();
+    t.game.tickClock();
+    t.game.tickCheck();
+    t.game.tickBlink();
     EXPECT_TRUE(t.window.log.empty());
     EXPECT_TRUE(t.window.changed.empty());
     EXPECT_TRUE(t.window.clockTexts.empty());

@@ -102,7 +102,7 @@ void LongPlay::manyGamesLeaveMemoryFlatAndNoDescriptorOpen() {
         if (g == (warmUp + games) / 2)
             heapMiddle = heapInUse();
 
-        form.SpeedButton1Click();  // the computer opens
+        form.SpeedButton1->click();  // the computer opens
         auto& game = form.game();
         // Mostly short games; every tenth a long one, which earns a place in the list.
         const int wanted = g % 10 == 9 ? 40 : 2 + g % 5;
@@ -121,8 +121,8 @@ void LongPlay::manyGamesLeaveMemoryFlatAndNoDescriptorOpen() {
             ++moves;
             form.Timer2->fire();  // the check marks the next squares
         }
-        form.Timer1->fire();  // a second of the clock
-        form.Jtkvge1Click();  // the end, with its dialog
+        form.Timer1->fire();      // a second of the clock
+        form.Jtkvge1->trigger();  // the end, with its dialog
         QCoreApplication::processEvents();
     }
     answer.stop();

@@ -32,14 +32,14 @@ struct MainWindowFixture {
         if (withEndDialogs) {
             gameOver = std::make_unique<ui::GameOverDialog>(form.get());
             gameOver->ensureBuilt();
-            listInput = std::make_unique<ui::NameEntryDialog>(inForce, form.get());
+            listInput = std::make_unique<ui::NameEntryDialog>(form.get());
             listInput->ensureBuilt();
             ui::Form1 = form.get();
             ui::GameOverForm = gameOver.get();
             ui::ListInput = listInput.get();
         }
         form->FormCreate();
-        form->InitAndRun();
+        form->newGame();
         form->show();
         form->activateWindow();
         (void)QTest::qWaitForWindowActive(form.get());

@@ -135,20 +135,20 @@ void AccessibilityTest::everySquareSaysItsPlaceAndState() {
     f.form->Timer1->fire();
     QCOMPARE(f.name(2, 9), QStringLiteral("I2, eltűnt"));
 
-    f.form->Sznetindts1Click();
+    f.form->Sznetindts1->trigger();
     QCOMPARE(f.name(2, 9), QStringLiteral("I2, rejtve"));
     QCOMPARE(f.name(7, 6), QStringLiteral("F7, rejtve"));
     QCOMPARE(f.name(1, 1), QStringLiteral("A1, rejtve"));
 
-    f.form->Sznetindts1Click();
+    f.form->Sznetindts1->trigger();
     QCOMPARE(f.name(2, 9), QStringLiteral("I2, eltűnt"));
     QCOMPARE(f.name(7, 6), QStringLiteral("F7, huszár, 2. lépés"));
     QCOMPARE(f.name(1, 1), QStringLiteral("A1, szabad"));
 
     // A new game while paused shows the whole board: its squares are described, not hidden.
-    f.form->Sznetindts1Click();
+    f.form->Sznetindts1->trigger();
     f.random.script = {1, 1};
-    f.form->jjtk1Click();
+    f.form->jjtk1->trigger();
     QVERIFY(f.form->pauseChecked());
     QCOMPARE(f.name(1, 1), QStringLiteral("A1, huszár, 1. lépés"));
     QCOMPARE(f.name(2, 9), QStringLiteral("I2, szabad"));
@@ -179,7 +179,7 @@ void AccessibilityTest::theBoardListsItsSquaresAndReportsTheFocusedOne() {
     QVERIFY(!QAccessible::queryAccessibleInterface(f.square(5, 5))->state().focused);
 
     // A hidden square is still a place the keyboard reaches, so it is not reported invisible.
-    f.form->Sznetindts1Click();
+    f.form->Sznetindts1->trigger();
     QVERIFY(f.square(6, 5)->isHidden());
     QVERIFY(!board->focusChild()->state().invisible);
     QCOMPARE(board->focusChild()->text(QAccessible::Name), QStringLiteral("E6, rejtve"));
@@ -194,7 +194,7 @@ void AccessibilityTest::aScreenReaderPressesOnlyASquareOnView() {
     press->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(f.square(7, 6)->text(), QStringLiteral("2"));  // the same move as a click
 
-    f.form->Sznetindts1Click();  // every square hidden
+    f.form->Sznetindts1->trigger();  // every square hidden
     QAccessibleActionInterface* hidden =
         QAccessible::queryAccessibleInterface(f.square(9, 7))->actionInterface();
     QVERIFY(hidden->actionNames().isEmpty());
@@ -222,7 +222,7 @@ void AccessibilityTest::everyFocusableControlOfEveryWindowHasAName() {
     form.FormCreate();
     ui::SettingsDialog options(inForce, &form);
     options.ensureBuilt();
-    ui::NameEntryDialog listInput(inForce, &form);
+    ui::NameEntryDialog listInput(&form);
     listInput.ensureBuilt();
     listInput.fill(1, QString(), QStringLiteral("1500 ponttal feljutott a legjobbak listájára!"));
     ui::AboutDialog about(&form);

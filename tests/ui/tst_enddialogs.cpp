@@ -72,8 +72,7 @@ private slots:
     void theNameDialogShowsThePlace() {
         QFETCH(int, image);
         QFETCH(QString, rank);
-        kerbona::data::SettingsInForce inForce;
-        NameEntryDialog input(inForce);
+        NameEntryDialog input;
         input.ensureBuilt();
         input.fill(image, rank, "1234 ponttal feljutott a legjobbak listájára!");
         QCOMPARE(input.imageIndex(), image);
@@ -89,61 +88,47 @@ private slots:
                 input.Label1->fontMetrics().horizontalAdvance(input.Label1->text()));
     }
 
-    void okSetsTheNameAndAnEmptyBoxGivesTheDefaultName_data() {
+    // An empty box's default name is the game's rule, tested with the game.
+    void okGivesTheTypedName_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("defaultName");
         QTest::addColumn<QString>("name");
-        QTest::newRow("empty: built-in default") << ""
-                                                 << "Vendég"
-                                                 << "Vendég";
-        QTest::newRow("empty: the default in force") << ""
-                                                     << "Ödön"
-                                                     << "Ödön";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("three spaces are a name") << "   "
-                                                 << "Vendég"
                                                  << "   ";
         QTest::newRow("typed") << "Éva"
-                               << "Vendég"
                                << "Éva";
         QTest::newRow("cut at 20") << "abcdefghijklmnopqrstuvwxyz"
-                                   << "Vendég"
                                    << "abcdefghijklmnopqrst";
     }
-    void okSetsTheNameAndAnEmptyBoxGivesTheDefaultName() {
+    void okGivesTheTypedName() {
         QFETCH(QString, typed);
-        QFETCH(QString, defaultName);
         QFETCH(QString, name);
-        kerbona::data::SettingsInForce inForce;
-        inForce.setDefaultName(defaultName.toStdString());
-        NameEntryDialog input(inForce);
+        NameEntryDialog input;
         input.ensureBuilt();
-        std::string playerName = "previous";
         kerbona::test::whenShown(input, [&] {
             kerbona::test::typeText(input.Edit1, typed);
             typeKey(Qt::Key_Escape);  // no Cancel: the dialog stays
             QVERIFY(input.isVisible());
             typeKey(Qt::Key_Return);
         });
-        input.execFor(playerName);
-        QCOMPARE(QString::fromStdString(playerName), name);
+        const std::optional<std::string> given = input.ask();
+        QVERIFY(given.has_value());
+        QCOMPARE(QString::fromStdString(*given), name);
     }
 
-    void closedOtherwiseThanByOkTheNameStays() {
-        kerbona::data::SettingsInForce inForce;
-        NameEntryDialog input(inForce);
+    void closedOtherwiseThanByOkGivesNoName() {
+        NameEntryDialog input;
         input.ensureBuilt();
-        std::string playerName = "previous";
         kerbona::test::whenShown(input, [&] {
             kerbona::test::typeText(input.Edit1, "Béla");
             input.close();  // the window system's close
         });
-        input.execFor(playerName);
-        QCOMPARE(playerName, std::string("previous"));
+        QVERIFY(!input.ask().has_value());
     }
 
     void theSecondBestResultFindsTheOldNameSelected() {
-        kerbona::data::SettingsInForce inForce;
-        NameEntryDialog input(inForce);
+        NameEntryDialog input;
         input.ensureBuilt();
         std::string playerName;
         QWidget* firstFocus = nullptr;
@@ -152,7 +137,7 @@ private slots:
             QTest::keyClicks(input.Edit1, "Kata");
             typeKey(Qt::Key_Return);
         });
-        input.execFor(playerName);
+        playerName = input.ask().value_or(playerName);
         QCOMPARE(firstFocus, static_cast<QWidget*>(input.Edit1));
         QCOMPARE(playerName, std::string("Kata"));
 
@@ -171,7 +156,7 @@ private slots:
             QTest::keyClicks(input.Edit1, "Zsuzsa");  // typing replaces the old name
             typeKey(Qt::Key_Return);
         });
-        input.execFor(playerName);
+        playerName = input.ask().value_or(playerName);
         QCOMPARE(selected, QStringLiteral("Kata"));
         QVERIFY(shownWithoutFocus);
         QCOMPARE(playerName, std::string("Zsuzsa"));

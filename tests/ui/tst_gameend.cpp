@@ -36,7 +36,7 @@ private:
         FixedRandom random;
         ui::MainWindow form{inForce, random};
         ui::GameOverDialog gameOver{&form};
-        ui::NameEntryDialog listInput{inForce, &form};
+        ui::NameEntryDialog listInput{&form};
 
         Run() {
             gameOver.ensureBuilt();
@@ -45,7 +45,7 @@ private:
             ui::GameOverForm = &gameOver;
             ui::ListInput = &listInput;
             form.FormCreate();
-            form.InitAndRun();
+            form.newGame();
         }
         ~Run() {
             ui::Form1 = nullptr;
@@ -78,7 +78,7 @@ private slots:
             score = run.gameOver.Label3->text();
             kerbona::test::typeKey(Qt::Key_Return);
         });
-        game.GameOver();
+        game.endGame();
         QVERIFY(shown);
         QCOMPARE(score, QStringLiteral("42"));
         QCOMPARE(run.gameOver.Label2->text(), QStringLiteral("42"));
@@ -103,7 +103,7 @@ private slots:
             kerbona::test::typeText(run.listInput.Edit1, "Gergő");
             kerbona::test::typeKey(Qt::Key_Return);
         });
-        game.GameOver();
+        game.endGame();
         QCOMPARE(rank, QString());
         QCOMPARE(image, 1);
         QCOMPARE(run.listInput.Label1->text(),
@@ -122,7 +122,7 @@ private slots:
             run.listInput.Edit1->clear();
             kerbona::test::typeKey(Qt::Key_Return);
         });
-        game.GameOver();
+        game.endGame();
         QCOMPARE(rank, QStringLiteral("10."));
         QCOMPARE(image, 0);
         QCOMPARE(run.rowOf("Vendég"), 10);

@@ -65,7 +65,7 @@ private slots:
         data::SettingsInForce inForce;
         test::ScriptedRandom random;
         ui::MainWindow form(inForce, random);
-        form.Tmakrk1Click();
+        form.Tmakrk1->trigger();
 
         QCOMPARE(opener.opened.size(), 1);
         const QUrl url = opener.opened.first();

@@ -32,7 +32,7 @@ private slots:
         form.FormCreate();
         ui::SettingsDialog options(inForce, &form);
         options.ensureBuilt();
-        ui::NameEntryDialog listInput(inForce, &form);
+        ui::NameEntryDialog listInput(&form);
         listInput.ensureBuilt();
         listInput.fill(0, QStringLiteral("3."), QString());
         ui::AboutDialog about(&form);

@@ -241,7 +241,7 @@ private slots:
         kerbona::data::SettingsInForce inForce;
         kerbona::ui::SettingsDialog options(inForce);
         options.ensureBuilt();
-        kerbona::ui::NameEntryDialog input(inForce);
+        kerbona::ui::NameEntryDialog input;
         input.ensureBuilt();
         kerbona::ui::GameOverDialog over;
         over.ensureBuilt();

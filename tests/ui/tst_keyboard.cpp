@@ -221,7 +221,7 @@ void KeyboardTest::aHiddenSquareDoesNotReactToTheKeys() {
     QFETCH(bool, paused);
     Fixture f;
     if (paused) {
-        f.form->Sznetindts1Click();
+        f.form->Sznetindts1->trigger();
     } else {
         // (3, 4) is a knight's move from (5, 5): on view, Space there would move the knight.
         f.random.script = {3, 4};
@@ -313,7 +313,7 @@ void KeyboardTest::theFrameFollowsTheKnightAfterAMouseMoveToo() {
 
     // A new game opened by the computer puts the frame on its knight.
     f.random.script = {2, 8};
-    f.form->jjtk1Click();
+    f.form->jjtk1->trigger();
     QCOMPARE(f.focus(), std::make_pair(2, 8));
 }
 

@@ -156,7 +156,7 @@ void MainWindowTest::aHiddenSquareLeavesThePanelUnderTheMouse() {
     const QPoint middleOf77(6 * 40 + 20, 6 * 40 + 20);
     QCOMPARE(f.form->Panel1->childAt(middleOf77), f.square(7, 7));
 
-    f.form->Sznetindts1Click();  // a pause hides every square
+    f.form->Sznetindts1->trigger();  // a pause hides every square
     QCOMPARE(f.visibleSquares(), 0);
     QWidget* under = f.form->Panel1->childAt(middleOf77);
     QVERIFY2(!qobject_cast<SquareButton*>(under), "a hidden square takes no clicks");
@@ -239,7 +239,7 @@ void MainWindowTest::ticksBeforeTheFirstGameChangeNothing() {
     QCOMPARE(form.Label2->text(), QStringLiteral("00:00"));
     QCOMPARE(form.lblpont->text(), QStringLiteral("0"));
 
-    form.InitAndRun();
+    form.newGame();
     QVERIFY2(!form.Timer1->isEnabled(), "the first game stops the clock");
 }
 
@@ -428,9 +428,9 @@ void MainWindowTest::dialogCommandsLeaveTheGameRunning() {
 void MainWindowTest::tableContextMenuClearsAndReloadsTheList() {
     Fixture f;
     data::HitList[0].Score = 4321;  // only in memory: the reload must bring back the file's list
-    f.form->ShowHitList();
+    f.form->showBestResults();
     QCOMPARE(f.form->HitListGrid->item(1, 2)->text(), QStringLiteral("4321"));
-    // ShowHitList stored it; put the default list back in the file.
+    // The file holds the default list, for the reload to bring back.
     data::WriteHitList(data::kHitListFileName, data::DefaultHitList());
 
     QStringList items;
@@ -496,7 +496,7 @@ void MainWindowTest::tableShowsTheDefaultListAfterStartUp() {
 
 void MainWindowTest::backgroundOptionShowsThePictureOrThePanelFace() {
     Fixture f;
-    f.form->Sznetindts1Click();  // every square hidden: the board's background is on view
+    f.form->Sznetindts1->trigger();  // every square hidden: the board's background is on view
     const QPoint inside(20, 20);
 
     const QColor picture = pixelAt(f.form->Panel1, inside);
