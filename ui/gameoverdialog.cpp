@@ -65,15 +65,24 @@ void GameOverDialog::build() {
         makeGlyphButton(this, t.ok, QStringLiteral(":/art/glyph-ok.svg"), QRect(232, 100, 81, 25));
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    if (!score_.isNull())
+        showScore();
 }
 
 void GameOverDialog::setScore(const QString& text) {
-    ensureBuilt();
-    Label2->setText(text);
-    Label3->setText(text);
+    // Kept until the dialog is built: the game sets the score between the two end sounds, and
+    // building the dialog there would hold the first one on for as long as the build takes.
+    score_ = text;
+    if (isBuilt())
+        showScore();
+}
+
+void GameOverDialog::showScore() {
+    Label2->setText(score_);
+    Label3->setText(score_);
     // The shadow and the figures are one score to a screen reader.
-    Label3->setAccessibleName(texts().scoreValue.arg(text));
-    Label2->setAccessibleName(texts().scoreValue.arg(text));
+    Label3->setAccessibleName(texts().scoreValue.arg(score_));
+    Label2->setAccessibleName(texts().scoreValue.arg(score_));
 }
 
 }  // namespace kerbona::ui

@@ -26,6 +26,11 @@ public:
 
 protected:
     void build() override;
+
+private:
+    void showScore();
+
+    QString score_;  // null until the game sets one
 };
 
 }  // namespace kerbona::ui

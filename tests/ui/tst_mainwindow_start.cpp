@@ -185,9 +185,13 @@ void StartUpTest::theDialogsMakeTheirControlsOnlyWhenFirstShown() {
         },
         &leftOpen);
     QVERIFY(!leftOpen);
-    // A dialog filled by the game before it first shows makes its controls for that.
+    // The score the game gives before the dialog first shows waits for its controls: making them
+    // there would come between the two end-of-game sounds.
     ui::GameOverForm->setScore(QStringLiteral("42"));
+    QVERIFY(!ui::GameOverForm->isBuilt());
+    ui::GameOverForm->ensureBuilt();
     QCOMPARE(ui::GameOverForm->Label2->text(), QStringLiteral("42"));
+    QCOMPARE(ui::GameOverForm->Label3->accessibleName(), QStringLiteral("Elért pontszám: 42"));
 }
 
 QTEST_MAIN(StartUpTest)
