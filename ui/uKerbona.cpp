@@ -26,6 +26,7 @@
 #include "ui/guard.h"
 #include "ui/screenreader.h"
 #include "ui/sound.h"
+#include "ui/titlebar.h"
 #include "ui/uAbout.h"
 #include "ui/uDelHisco.h"
 #include "ui/uGameOver.h"
@@ -188,6 +189,7 @@ TForm1::TForm1(data::SettingsInForce& inForce, core::RandomSource& random, QWidg
     // Not resizable: the window keeps the size of the menu bar plus the 684 x 410 client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     placeOnScreen(this, Centring::WhenFirstShown);
+    giveOwnTitleBar(this, TitleButtons::MinimiseAndClose);  // on Wayland
 
     inForce_.onBackgroundChange = [this](bool on) { setBackgroundPictureVisible(on); };
 }

@@ -21,6 +21,7 @@
 
 #include "ui/globals.h"
 #include "ui/rawpicture.h"
+#include "ui/titlebar.h"
 #include "ui/uKerbona.h"
 #include "ui/windowplacement.h"
 
@@ -80,6 +81,7 @@ public:
         : QMessageBox(icon, title, text, QMessageBox::Ok, parent) {
         placeOnScreen(this, Centring::EveryTimeShown);
         placeFromShowHandler(this);
+        giveOwnTitleBar(this, TitleButtons::Close);  // on Wayland
     }
 
 protected:
@@ -101,6 +103,7 @@ FixedDialog::FixedDialog(const QString& caption, int width, int height, Centring
     setFixedSize(width, height);
     setModal(true);
     placeOnScreen(this, centring, TitleBar::NoButtons);
+    giveOwnTitleBar(this, TitleButtons::None);  // on Wayland
 }
 
 void FixedDialog::ensureBuilt() {
