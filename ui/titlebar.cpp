@@ -2,6 +2,7 @@
 #include "ui/titlebar.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QAbstractButton>
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <QMargins>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QWidget>
 #include <QWindow>
 
@@ -31,6 +33,7 @@ const QColor kFace(0xc0, 0xc0, 0xc0);
 const QColor kShadow(0x80, 0x80, 0x80);
 const QColor kLight(0xff, 0xff, 0xff);
 const QColor kDark(0x00, 0x00, 0x00);
+const QColor kOutline(0x40, 0x40, 0x40);  // around the whole window, over its outermost pixels
 
 constexpr int kButtonWidth = 16;
 constexpr int kButtonHeight = 14;
@@ -100,7 +103,16 @@ public:
             connect(minimise_, &QAbstractButton::clicked, window,
                     [window] { window->showMinimized(); });
         }
-        setGeometry(0, 0, window->width(), kOwnTitleBarHeight);
+        // The window's outline on the left, on the right and below; the bar draws it above.
+        for (QWidget*& edge : edges_) {
+            edge = new QWidget(window);
+            edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+            edge->setAutoFillBackground(true);
+            QPalette palette = edge->palette();
+            palette.setColor(QPalette::Window, kOutline);
+            edge->setPalette(palette);
+        }
+        placeAlongWindow();
         window->installEventFilter(this);
     }
 
@@ -109,10 +121,12 @@ public:
             return false;
         switch (event->type()) {
             case QEvent::Resize:
-                setGeometry(0, 0, window_->width(), kOwnTitleBarHeight);
+                placeAlongWindow();
                 break;
             case QEvent::Show:
                 moveContentsBelow();
+                for (QWidget* edge : edges_)
+                    edge->raise();
                 raise();
                 break;
             case QEvent::WindowTitleChange:
@@ -141,6 +155,7 @@ protected:
         QPainter p(this);
         const bool active = window_->isActiveWindow();
         p.fillRect(rect(), active ? kActiveCaption : kInactiveCaption);
+        p.fillRect(0, 0, width(), 1, kOutline);
         int textRight = width() - kEdge;
         for (const QWidget* button :
              {static_cast<QWidget*>(close_), static_cast<QWidget*>(minimise_)})
@@ -165,6 +180,15 @@ protected:
     }
 
 private:
+    void placeAlongWindow() {
+        const int w = window_->width();
+        const int h = window_->height();
+        setGeometry(0, 0, w, kOwnTitleBarHeight);
+        edges_[0]->setGeometry(0, 0, 1, h);
+        edges_[1]->setGeometry(w - 1, 0, 1, h);
+        edges_[2]->setGeometry(0, h - 1, w, 1);
+    }
+
     // A window without a layout has its controls at fixed places: each is moved down once.
     void moveContentsBelow() {
         if (window_->layout())
@@ -172,6 +196,7 @@ private:
         for (QObject* child : window_->children()) {
             auto* widget = qobject_cast<QWidget*>(child);
             if (!widget || widget == this || widget->isWindow() ||
+                std::find(std::begin(edges_), std::end(edges_), widget) != std::end(edges_) ||
                 widget->property(kBelowTitleBar).toBool())
                 continue;
             widget->move(widget->x(), widget->y() + kOwnTitleBarHeight);
@@ -180,6 +205,7 @@ private:
     }
 
     QWidget* window_;
+    QWidget* edges_[3] = {};
     TitleButton* close_ = nullptr;
     TitleButton* minimise_ = nullptr;
 };
