@@ -127,6 +127,7 @@ enum class Glyph { Minimise, Close, Other };
 // is written at its left, and the marks at its right end, where title-bar buttons go, from left
 // to right.
 struct TitleBarReading {
+    QRgb colour = 0;
     int height = 0;
     bool caption = false;
     QList<Glyph> buttons;
@@ -180,6 +181,7 @@ TitleBarReading readTitleBar(const QImage& picture) {
     // The bar's colour at its right end, and its height: the rows that colour goes down.
     // Taken a little inside the corner, which a decoration may round off.
     const QRgb bar = picture.pixel(w - 2, 2);
+    r.colour = bar;
     // A title bar is never taller than 30 px: a bar that runs on into the side of a frame is
     // read no further.
     r.height = 1;
@@ -477,10 +479,24 @@ void InGame::eachTitleBarOffersOnlyItsWindowsButtons() {
     const QList<Glyph> minimiseAndClose{Glyph::Minimise, Glyph::Close};
 
     QVERIFY(ui::Form1->isVisible());
+    QApplication::setActiveWindow(nullptr);
     TitleBarReading reading;
     QString problem = lookAt(ui::Form1, &reading);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY2(showsOnly(reading, minimiseAndClose), qPrintable(describe(reading)));
+    // With the keyboard (given here as a seat would give it), the same bar in a darker colour.
+    const QRgb withoutFocus = reading.colour;
+    QApplication::setActiveWindow(ui::Form1);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            reading = {};
+            problem = lookAt(ui::Form1, &reading);
+            return !problem.isEmpty() || reading.colour != withoutFocus;
+        },
+        kWaitMs));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(showsOnly(reading, minimiseAndClose), qPrintable(describe(reading)));
+    QVERIFY(qGray(reading.colour) < qGray(withoutFocus));
     // The main window's client area lies below the bar.
     QCOMPARE(ui::Form1->centralWidget()->size(), QSize(684, 410));
 
