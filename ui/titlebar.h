@@ -16,9 +16,10 @@ constexpr int kOwnTitleBarHeight = 20;
 // True where the game's windows carry their own title bar (the Wayland platform).
 bool drawsOwnTitleBars();
 
-// On Wayland, draws the window's title bar itself, with only these buttons: the compositor's
-// or Qt's decoration is switched off, and the window grows by the bar's height, its contents
-// moved down below it. Called once, before the window first shows; does nothing elsewhere.
+// On Wayland, draws the window's title bar itself, with only these buttons, and a thin outline
+// around the window: Qt's decoration is switched off, and the window grows by the bar's height,
+// its contents moved down below it. Called once, before the window first shows; does nothing
+// elsewhere.
 void giveOwnTitleBar(QWidget* window, TitleButtons buttons);
 
 }  // namespace kerbona::ui

@@ -131,6 +131,7 @@ struct TitleBarReading {
     int height = 0;
     bool caption = false;
     QList<Glyph> buttons;
+    QList<QRect> places;  // of the buttons, in the picture
 };
 
 char describe(Glyph g) {
@@ -210,6 +211,7 @@ TitleBarReading readTitleBar(const QImage& picture) {
                 if (picture.pixel(x, y) != bar)
                     mark |= QRect(x, y, 1, 1);
         r.buttons << glyphOf(picture, mark);
+        r.places << mark;
     }
     return r;
 }
@@ -516,6 +518,7 @@ void InGame::eachTitleBarOffersOnlyItsWindowsButtons() {
 
     // The plain message box: its close box alone, which answers it as its OK button does.
     bool looked = false;
+    bool closed = false;
     QTimer::singleShot(0, [&] {
         (void)QTest::qWaitFor(
             [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }, kWaitMs);
@@ -526,17 +529,21 @@ void InGame::eachTitleBarOffersOnlyItsWindowsButtons() {
         reading = {};
         problem = lookAt(box, &reading);
         looked = true;
-        box->findChild<QWidget*>(QStringLiteral("kerbona-title-bar"))
-            ->findChildren<QAbstractButton*>()
-            .first()
-            ->click();
-        QTimer::singleShot(kWaitMs, box, [box] { box->done(0); });  // not to hang on a fault
+        // A click where the picture shows the close box, as the pointer would give it.
+        if (reading.buttons == QList<Glyph>{Glyph::Close}) {
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              reading.places.first().center());
+            closed = !box->isVisible();
+        }
+        if (box->isVisible())
+            box->done(0);
     });
     ui::showMessage(ui::Form1, QMessageBox::NoIcon, QStringLiteral("Kerbona"),
                     QStringLiteral("Kerbona"));
     QVERIFY(looked);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY2(showsOnly(reading, {Glyph::Close}), qPrintable(describe(reading)));
+    QVERIFY(closed);
 }
 
 void InGame::cleanupTestCase() {
