@@ -31,6 +31,7 @@
 #include "ui/screenreader.h"
 #include "ui/settingsdialog.h"
 #include "ui/sound.h"
+#include "ui/titlebar.h"
 #include "ui/windowkit.h"
 
 namespace kerbona::ui {
@@ -190,6 +191,7 @@ MainWindow::MainWindow(data::SettingsInForce& inForce, core::RandomSource& rando
     // Not resizable: the window keeps the size of the menu bar plus the 684 x 410 client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     placeOnScreen(this, Centring::WhenFirstShown);
+    giveOwnTitleBar(this, TitleButtons::MinimiseAndClose);  // on Wayland
 
     inForce_.onBackgroundChange = [this](bool on) { setBackgroundPictureVisible(on); };
 }

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "ui/rawpicture.h"
+#include "ui/titlebar.h"
 #include "ui/windowplacement.h"
 
 namespace kerbona::ui {
@@ -78,6 +79,7 @@ public:
         : QMessageBox(icon, title, text, QMessageBox::Ok, parent) {
         placeOnScreen(this, Centring::EveryTimeShown);
         placeFromShowHandler(this);
+        giveOwnTitleBar(this, TitleButtons::Close);  // on Wayland
     }
 
 protected:
@@ -99,6 +101,7 @@ FixedDialog::FixedDialog(const QString& caption, int width, int height, Centring
     setFixedSize(width, height);
     setModal(true);
     placeOnScreen(this, centring, TitleBar::NoButtons);
+    giveOwnTitleBar(this, TitleButtons::None);  // on Wayland
 }
 
 void FixedDialog::ensureBuilt() {

@@ -28,6 +28,10 @@ inline QString waylandMissing() {
                            QStringLiteral("/platforms/libqwayland-generic.so");
     if (!QFile::exists(plugin))
         return QStringLiteral("no Qt Wayland platform (Debian package qt6-wayland): ") + plugin;
+    for (const QString& tool :
+         {QStringLiteral("weston-screenshooter"), QStringLiteral("weston-debug")})
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            return QStringLiteral("no %1 (Debian package weston) on this machine").arg(tool);
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         return QStringLiteral("no Xvfb to compare with X11");
     return {};
@@ -41,15 +45,21 @@ struct Toplevel {
     QString appId;
     QSize minSize;
     QSize maxSize;
+    QSize windowGeometry;  // the size of the last set_window_geometry
+    QString surfaceId;
     bool destroyed = false;
 };
+
+// Whether the compositor draws its output, and lets any client take a screenshot and read its
+// scene graph.
+enum class Rendering { None, Pixman };
 
 // A headless Weston in a runtime directory of its own, started here and stopped with the object.
 // Its "proto" log scope records every request the clients make, so the test reads what the
 // compositor itself received.
 class Weston {
 public:
-    explicit Weston(QSize output) {
+    explicit Weston(QSize output, Rendering rendering = Rendering::None) {
         QFile::setPermissions(runtime_.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         log_ = QDir(runtime_.path()).filePath(QStringLiteral("weston.log"));
@@ -60,6 +70,22 @@ public:
              QStringLiteral("--idle-time=0"), QStringLiteral("--width=%1").arg(output.width()),
              QStringLiteral("--height=%1").arg(output.height()),
              QStringLiteral("--logger-scopes=log,proto"), QStringLiteral("--log=") + log_});
+        if (rendering == Rendering::Pixman) {
+            // No fading in at start and no zooming in of a new window: a screenshot shows each
+            // window as it is, the moment it is there.
+            const QString config = QDir(runtime_.path()).filePath(QStringLiteral("weston.ini"));
+            QFile ini(config);
+            if (ini.open(QIODevice::WriteOnly)) {
+                ini.write(
+                    "[shell]\nanimation=none\nclose-animation=none\n"
+                    "startup-animation=none\nfocus-animation=none\n");
+            }
+            QStringList args = process_.arguments();
+            args.removeAll(QStringLiteral("--no-config"));
+            process_.setArguments(args << QStringLiteral("--config=") + config
+                                       << QStringLiteral("--use-pixman")
+                                       << QStringLiteral("--debug"));
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -116,15 +142,17 @@ public:
         static const QRegularExpression request(
             QStringLiteral(R"(client (\S+) rq xdg_(surface|toplevel)@(\d+)\.(\w+)\((.*)\)\s*$)"));
         QList<Toplevel> found;
-        auto find = [&found](const QString& client, const QString& id) -> Toplevel* {
+        auto find = [&found](const QString& client, const QString& id,
+                             QString Toplevel::*key) -> Toplevel* {
             for (Toplevel& t : found) {
-                if (t.client == client && t.id == id && !t.destroyed)
+                if (t.client == client && t.*key == id && !t.destroyed)
                     return &t;
             }
             return nullptr;
         };
         static const QRegularExpression newToplevel(QStringLiteral(R"(new id xdg_toplevel@(\d+))"));
         static const QRegularExpression size(QStringLiteral(R"((\d+), (\d+))"));
+        static const QRegularExpression box(QStringLiteral(R"(-?\d+, -?\d+, (\d+), (\d+))"));
         for (const QString& line : log().split(QLatin1Char('\n'))) {
             const QRegularExpressionMatch m = request.match(line);
             if (!m.hasMatch())
@@ -134,10 +162,26 @@ public:
             const QString args = m.captured(5);
             if (m.captured(2) == QLatin1String("surface") &&
                 verb == QLatin1String("get_toplevel")) {
-                found.append({client, newToplevel.match(args).captured(1), {}, {}, {}, {}, false});
+                found.append({client,
+                              newToplevel.match(args).captured(1),
+                              {},
+                              {},
+                              {},
+                              {},
+                              {},
+                              m.captured(3),
+                              false});
                 continue;
             }
-            Toplevel* t = find(client, m.captured(3));
+            if (m.captured(2) == QLatin1String("surface") &&
+                verb == QLatin1String("set_window_geometry")) {
+                if (Toplevel* t = find(client, m.captured(3), &Toplevel::surfaceId)) {
+                    const QRegularExpressionMatch wh = box.match(args);
+                    t->windowGeometry = QSize(wh.captured(1).toInt(), wh.captured(2).toInt());
+                }
+                continue;
+            }
+            Toplevel* t = find(client, m.captured(3), &Toplevel::id);
             if (m.captured(2) != QLatin1String("toplevel") || !t)
                 continue;
             const QString quoted = args.mid(1, args.size() - 2);

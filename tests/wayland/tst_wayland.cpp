@@ -7,17 +7,22 @@
 // Qt's wayland platform): keys enter Qt through the window-system interface, where the Wayland
 // platform's keyboard delivers them, and the compositor's log shows every window they open and
 // close. The same steps run on X11 for the files to compare.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
@@ -39,6 +44,8 @@
 #include "ui/nameentrydialog.h"
 #include "ui/screenwarning.h"
 #include "ui/settingsdialog.h"
+#include "ui/titlebar.h"
+#include "ui/windowkit.h"
 
 using namespace kerbona;
 
@@ -46,6 +53,11 @@ namespace {
 
 constexpr int kWaitMs = 20000;  // generous: the sanitizer build starts slowly
 const char kClientRole[] = "--in-game";
+// The steps of a game played on either platform; the title bars are looked at on their own.
+const QStringList kPlaySteps{QStringLiteral("startsOnTheCompositorsOutput"),
+                             QStringLiteral("theMenuKeysTheLettersAndEveryDialogWork"),
+                             QStringLiteral("theFirstCopyIsAskedWithTheSecondCopysToken"),
+                             QStringLiteral("ctrlQAndKEndTheGame")};
 const QString kToken = QStringLiteral("kerbona-test-token_42");
 
 QSize sizeFrom(const QString& text) {
@@ -69,6 +81,139 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// ---- what the compositor shows: its output and where each window is on it
+
+// Where the compositor shows the topmost window of this title, from its scene graph (which
+// Weston gives any client when it runs with --debug).
+std::optional<QRect> placeOnOutput(const QString& title) {
+    QProcess debug;
+    debug.start(QStringLiteral("weston-debug"), {QStringLiteral("scene-graph")});
+    if (!debug.waitForFinished(kWaitMs)) {
+        debug.kill();
+        debug.waitForFinished();
+        return std::nullopt;
+    }
+    static const QRegularExpression view(QStringLiteral(
+        R"(top-level window '(.*)' of [^\n]*\n\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))"));
+    const QString graph = QString::fromUtf8(debug.readAllStandardOutput());
+    for (auto it = view.globalMatch(graph); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1) == title) {
+            return QRect(QPoint(m.captured(2).toInt(), m.captured(3).toInt()),
+                         QPoint(m.captured(4).toInt() - 1, m.captured(5).toInt() - 1));
+        }
+    }
+    return std::nullopt;
+}
+
+// The compositor's output as it shows it now, by Weston's own screenshot client.
+QImage screenshot() {
+    QTemporaryDir dir;
+    QProcess shooter;
+    shooter.setWorkingDirectory(dir.path());
+    shooter.setProcessChannelMode(QProcess::MergedChannels);
+    shooter.start(QStringLiteral("weston-screenshooter"), QStringList{});
+    if (!shooter.waitForFinished(kWaitMs) || shooter.exitCode() != 0)
+        return {};
+    const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    return shots.size() == 1 ? QImage(QDir(dir.path()).filePath(shots.first())) : QImage();
+}
+
+enum class Glyph { Minimise, Close, Other };
+
+// What a picture of a window shows at its top: a bar of one colour, how tall, whether a caption
+// is written at its left, and the marks at its right end, where title-bar buttons go, from left
+// to right.
+struct TitleBarReading {
+    QRgb colour = 0;
+    int height = 0;
+    bool caption = false;
+    QList<Glyph> buttons;
+    QList<QRect> places;  // of the buttons, in the picture
+};
+
+char describe(Glyph g) {
+    return g == Glyph::Minimise ? 'm' : g == Glyph::Close ? 'x' : '?';
+}
+
+QString describe(const TitleBarReading& r) {
+    QString buttons;
+    for (Glyph g : r.buttons)
+        buttons += QLatin1Char(describe(g));
+    return QStringLiteral("bar %1 px, caption %2, buttons [%3]")
+        .arg(r.height)
+        .arg(r.caption ? QStringLiteral("yes") : QStringLiteral("no"), buttons);
+}
+
+// A mark is told by its dark pixels inside its outline: a low flat bar is a minimise button,
+// a cross (its centre and its four corners dark) a close button, anything else another button.
+Glyph glyphOf(const QImage& picture, const QRect& mark) {
+    const QRect inside = mark.adjusted(2, 2, -2, -2);
+    QRect dark;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qGray(picture.pixel(x, y)) < 80)
+                dark |= QRect(x, y, 1, 1);
+    if (dark.isEmpty())
+        return Glyph::Other;
+    if (dark.height() <= 3 && dark.top() > mark.center().y())
+        return Glyph::Minimise;
+    auto isDark = [&picture](int x, int y) { return qGray(picture.pixel(x, y)) < 80; };
+    if (dark.width() >= 5 && dark.height() >= 5 && isDark(dark.left(), dark.top()) &&
+        isDark(dark.right(), dark.top()) && isDark(dark.left(), dark.bottom()) &&
+        isDark(dark.right(), dark.bottom()) && isDark(dark.center().x(), dark.center().y()) &&
+        !isDark(dark.center().x(), dark.top()) && !isDark(dark.left(), dark.center().y()))
+        return Glyph::Close;
+    return Glyph::Other;
+}
+
+// A title bar of a plausible height with its caption, and these buttons at its right end.
+bool showsOnly(const TitleBarReading& reading, const QList<Glyph>& buttons) {
+    return reading.height >= 14 && reading.caption && reading.buttons == buttons;
+}
+
+TitleBarReading readTitleBar(const QImage& picture) {
+    TitleBarReading r;
+    const int w = picture.width();
+    if (w < 100 || picture.height() < 40)
+        return r;
+    // The bar's colour at its right end, and its height: the rows that colour goes down.
+    // Taken a little inside the corner, which a decoration may round off.
+    const QRgb bar = picture.pixel(w - 2, 2);
+    r.colour = bar;
+    // A title bar is never taller than 30 px: a bar that runs on into the side of a frame is
+    // read no further.
+    r.height = 1;
+    while (r.height < std::min(30, picture.height()) && picture.pixel(w - 2, r.height) == bar)
+        ++r.height;
+    auto marked = [&](int x) {
+        for (int y = 1; y < r.height - 1; ++y)
+            if (picture.pixel(x, y) != bar)
+                return true;
+        return false;
+    };
+    // The caption: marks from the left end up to the first gap wider than a space between words.
+    int captionEnd = 2;
+    for (int gap = 0; captionEnd < w && gap < 6; ++captionEnd) {
+        const bool m = marked(captionEnd);
+        r.caption = r.caption || m;
+        gap = m ? 0 : r.caption ? gap + 1 : 0;
+    }
+    // Each run of marked columns in the right end is one mark.
+    for (int x = std::max(w - 80, captionEnd); x < w - 2; ++x) {
+        if (!marked(x))
+            continue;
+        QRect mark;
+        for (; x < w - 2 && marked(x); ++x)
+            for (int y = 1; y < r.height - 1; ++y)
+                if (picture.pixel(x, y) != bar)
+                    mark |= QRect(x, y, 1, 1);
+        r.buttons << glyphOf(picture, mark);
+        r.places << mark;
+    }
+    return r;
 }
 
 // ---- inside the game: the steps, on whatever platform the process runs
@@ -110,6 +255,7 @@ private slots:
     void theMenuKeysTheLettersAndEveryDialogWork();
     void theFirstCopyIsAskedWithTheSecondCopysToken();
     void ctrlQAndKEndTheGame();
+    void eachTitleBarOffersOnlyItsWindowsButtons();
     void cleanupTestCase();
 
 private:
@@ -148,6 +294,35 @@ private:
         while (board->focusCol() != place.second)
             key(board->focusCol() < place.second ? Qt::Key_Right : Qt::Key_Left);
         key(Qt::Key_Space);
+    }
+
+    // The window as the compositor shows it, once it shows it at the window's own size, and
+    // what its title bar reads; kept as a picture where KERBONA_SHOT_DIR names a folder.
+    QString lookAt(QWidget* window, TitleBarReading* reading) {
+        const QString title = window->windowTitle();
+        std::optional<QRect> place;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                place = placeOnOutput(title);
+                return place && place->size() == window->size();
+            },
+            kWaitMs);
+        if (!shown) {
+            return QStringLiteral("%1: shown at %2 x %3, the window is %4 x %5")
+                .arg(title)
+                .arg(place ? place->width() : 0)
+                .arg(place ? place->height() : 0)
+                .arg(window->width())
+                .arg(window->height());
+        }
+        const QImage output = screenshot();
+        if (output.isNull())
+            return title + QStringLiteral(": no screenshot");
+        const QImage picture = output.copy(*place);
+        if (const QString dir = qEnvironmentVariable("KERBONA_SHOT_DIR"); !dir.isEmpty())
+            picture.save(QDir(dir).filePath(window->objectName() + title + QStringLiteral(".png")));
+        *reading = readTitleBar(picture);
+        return {};
     }
 
     data::SettingsInForce inForce_;
@@ -298,6 +473,79 @@ void InGame::ctrlQAndKEndTheGame() {
     QVERIFY(!form->isVisible());
 }
 
+void InGame::eachTitleBarOffersOnlyItsWindowsButtons() {
+    if (!windows_)
+        QSKIP("the game did not start");
+    QVERIFY(ui::drawsOwnTitleBars());
+    const QList<Glyph> none;
+    const QList<Glyph> minimiseAndClose{Glyph::Minimise, Glyph::Close};
+
+    QVERIFY(ui::Form1->isVisible());
+    QApplication::setActiveWindow(nullptr);
+    TitleBarReading reading;
+    QString problem = lookAt(ui::Form1, &reading);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(showsOnly(reading, minimiseAndClose), qPrintable(describe(reading)));
+    // With the keyboard (given here as a seat would give it), the same bar in a darker colour.
+    const QRgb withoutFocus = reading.colour;
+    QApplication::setActiveWindow(ui::Form1);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            reading = {};
+            problem = lookAt(ui::Form1, &reading);
+            return !problem.isEmpty() || reading.colour != withoutFocus;
+        },
+        kWaitMs));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(showsOnly(reading, minimiseAndClose), qPrintable(describe(reading)));
+    QVERIFY(qGray(reading.colour) < qGray(withoutFocus));
+    // The main window's client area lies below the bar.
+    QCOMPARE(ui::Form1->centralWidget()->size(), QSize(684, 410));
+
+    for (QDialog* dialog :
+         std::initializer_list<QDialog*>{ui::ScreenErr, ui::Options, ui::AboutWindow,
+                                         ui::DelHiscoForm, ui::ListInput, ui::GameOverForm}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        reading = {};
+        problem = lookAt(dialog, &reading);
+        dialog->hide();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY2(showsOnly(reading, none),
+                 qPrintable(dialog->windowTitle() + QStringLiteral(": ") + describe(reading)));
+        QVERIFY(QTest::qWaitFor([&] { return !placeOnOutput(dialog->windowTitle()); }, kWaitMs));
+    }
+
+    // The plain message box: its close box alone, which answers it as its OK button does.
+    bool looked = false;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        (void)QTest::qWaitFor(
+            [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }, kWaitMs);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        (void)QTest::qWaitForWindowExposed(box);
+        reading = {};
+        problem = lookAt(box, &reading);
+        looked = true;
+        // A click where the picture shows the close box, as the pointer would give it.
+        if (reading.buttons == QList<Glyph>{Glyph::Close}) {
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              reading.places.first().center());
+            closed = !box->isVisible();
+        }
+        if (box->isVisible())
+            box->done(0);
+    });
+    ui::showMessage(ui::Form1, QMessageBox::NoIcon, QStringLiteral("Kerbona"),
+                    QStringLiteral("Kerbona"));
+    QVERIFY(looked);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(showsOnly(reading, {Glyph::Close}), qPrintable(describe(reading)));
+    QVERIFY(closed);
+}
+
 void InGame::cleanupTestCase() {
     windows_.reset();
 }
@@ -313,6 +561,7 @@ private slots:
     void theScreenWarningFollowsTheOutputSize();
     void aSecondCopyEndsWithoutAWindow();
     void playOpensAndClosesEveryDialogAndWritesWhatX11Writes();
+    void eachWindowShowsOnlyTheButtonsItOffers();
 
 private:
     // Runs this executable's in-game steps (all, or the ones named) in a working directory.
@@ -436,7 +685,7 @@ void OnWayland::playOpensAndClosesEveryDialogAndWritesWhatX11Writes() {
     test::Weston weston({1024, 768});
     QVERIFY2(weston.ok(), qPrintable(weston.error()));
     QString log;
-    QVERIFY2(runInGame(weston.clientEnvironment(), onWayland.path(), {1024, 768}, {}, &log),
+    QVERIFY2(runInGame(weston.clientEnvironment(), onWayland.path(), {1024, 768}, kPlaySteps, &log),
              qPrintable(log));
     // Every dialog was a window of its own on the compositor, and was taken down again.
     const QList<test::Toplevel> toplevels = weston.toplevels();
@@ -458,7 +707,8 @@ void OnWayland::playOpensAndClosesEveryDialogAndWritesWhatX11Writes() {
     QVERIFY(xvfb.ok());
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY2(runInGame(xvfb.clientEnvironment(runtime.path()), onX11.path(), {1024, 768}, {}, &log),
+    QVERIFY2(runInGame(xvfb.clientEnvironment(runtime.path()), onX11.path(), {1024, 768},
+                       kPlaySteps, &log),
              qPrintable(log));
 
     for (const QString& name : {QStringLiteral("HISCORE.DAT"), QStringLiteral("KERBONA.SET")}) {
@@ -469,6 +719,35 @@ void OnWayland::playOpensAndClosesEveryDialogAndWritesWhatX11Writes() {
     // The result really was stored: the first place is no longer empty.
     QVERIFY(readFile(QDir(onWayland.path()).filePath(QStringLiteral("HISCORE.DAT"))).left(28) !=
             emptyList().left(28));
+}
+
+void OnWayland::eachWindowShowsOnlyTheButtonsItOffers() {
+    test::Weston weston({1024, 768}, test::Rendering::Pixman);
+    QVERIFY2(weston.ok(), qPrintable(weston.error()));
+    QTemporaryDir dir;
+    QProcessEnvironment env = weston.clientEnvironment();
+    env.insert(QStringLiteral("KERBONA_SHOT_DIR"), qEnvironmentVariable("KERBONA_SHOT_DIR"));
+    QString log;
+    QVERIFY2(runInGame(env, dir.path(), {1024, 768},
+                       {QStringLiteral("startsOnTheCompositorsOutput"),
+                        QStringLiteral("eachTitleBarOffersOnlyItsWindowsButtons")},
+                       &log),
+             qPrintable(log));
+    // The main window, six dialogs and the message box; each window's geometry, the part of
+    // its surface the compositor treats as the window, is the one size it may have.
+    const QList<test::Toplevel> toplevels = weston.toplevels();
+    QCOMPARE(toplevels.size(), 8);
+    for (const test::Toplevel& t : toplevels) {
+        const QString what = QStringLiteral("%1: geometry %2 x %3, fixed at %4 x %5")
+                                 .arg(t.title)
+                                 .arg(t.windowGeometry.width())
+                                 .arg(t.windowGeometry.height())
+                                 .arg(t.minSize.width())
+                                 .arg(t.minSize.height());
+        QVERIFY2(t.minSize.isValid() && t.minSize == t.maxSize, qPrintable(what));
+        QVERIFY2(t.windowGeometry == t.minSize, qPrintable(what));
+    }
+    QCOMPARE(toplevels.first().minSize.width(), 684);
 }
 
 }  // namespace
