@@ -8,6 +8,7 @@
 #include "dialogdriver.h"
 #include "ui/uOptions.h"
 
+using kerbona::data::kSettingsRecSize;
 using kerbona::data::SettingsInForce;
 using kerbona::test::execWith;
 using kerbona::test::typeKey;
@@ -222,7 +223,7 @@ private slots:
         QFile file(cwd.file("KERBONA.SET"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QCOMPARE(bytes.size(), 27);
+        QCOMPARE(bytes.size(), qsizetype(kSettingsRecSize));
         QCOMPARE(int(bytes[0]), 10);
         QCOMPARE(int(bytes[1]), 2);
     }
@@ -308,13 +309,13 @@ private slots:
         QCOMPARE(background, QList<bool>{false});
         QCOMPARE(options.TrackBar1->value(), 40);
 
-        // OK writes the controls back over the first 27 bytes.
+        // OK writes the controls back over the record's bytes.
         options.RadioPlayer->setChecked(true);
         options.CheckBox3->setChecked(true);
         execWith(options, [&] { QTest::mouseClick(options.BitBtn1, Qt::LeftButton); });
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray saved = file.readAll();
-        QCOMPARE(saved.size(), 27);
+        QCOMPARE(saved.size(), qsizetype(kSettingsRecSize));
         QCOMPARE(saved.left(7), QByteArray("\x0A\x05\x00\x01\x01\x00\x04", 7));
         QCOMPARE(saved.mid(7, 4), QByteArray("\xC1"
                                              "bel"));
