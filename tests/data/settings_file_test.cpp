@@ -128,6 +128,30 @@ TEST_F(SettingsFile, StoredValuesPassThroughTheValueRules) {
     }
 }
 
+TEST_F(SettingsFile, AValueOtherThanTheBuiltInOneOfEverySettingSurvivesASaveAndALoad) {
+    for (const SettingSpec& row : kSettingRows) {
+        SCOPED_TRACE(int(row.setting));
+        std::filesystem::remove(file());
+        TSettingsRec rec{};
+        SettingsInForce values;
+        if (row.kind == SettingKind::Name)
+            values.setText(row.setting, "Xy");
+        else
+            values.setValue(row.setting, row.builtIn == row.min ? row.max : row.min);
+        ASSERT_EQ(SaveSettings(file(), rec, values), SaveResult::Saved);
+
+        TSettingsRec loadedRec{};
+        SettingsInForce loaded;
+        ASSERT_EQ(LoadSettings(file(), loadedRec, loaded), LoadResult::Loaded);
+        for (const SettingSpec& other : kSettingRows) {
+            if (other.kind == SettingKind::Name)
+                EXPECT_EQ(loaded.text(other.setting), values.text(other.setting));
+            else
+                EXPECT_EQ(loaded.value(other.setting), values.value(other.setting));
+        }
+    }
+}
+
 TEST_F(SettingsFile, TheControlsAreSetInTheStatedOrder) {
     writeBytes(file(), recordBytes(4, 2, 0, 0, 0, 0, {1, 'Z'}));
     std::vector<Setting> order;

@@ -7,6 +7,7 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 
 GAME="${KERBONA_EXE:?the path of the game}"
+SETTINGS_IMAGE="${KERBONA_SETTINGS_IMAGE:?the path of the tool that prints the built-in settings file}"
 FAILURES=0
 SCRATCH="$(mktemp -d /tmp/kerbona-faults.XXXXXX)"
 chmod 755 "$SCRATCH"  # nobody must reach the directories made under it
@@ -54,8 +55,9 @@ hexof() { od -An -v -tx1 "$1" | tr -d ' \n'; }
 unhex() { echo "$1" | tr -d ' \n' | sed 's/../\\x&/g' | xargs -0 printf '%b' > "$2"; }
 zeros() { local n=$1 s=""; for ((i = 0; i < n; i++)); do s+="00"; done; echo "$s"; }
 
-# The settings file the game writes from its built-in values.
-DEFAULT_SET="0a010101010106"56656e64e967"$(zeros 14)"
+# The settings file the game writes from its built-in values, and the record's size.
+DEFAULT_SET="$("$SETTINGS_IMAGE")" && [ -n "$DEFAULT_SET" ] || { echo "$SETTINGS_IMAGE failed"; exit 1; }
+SET_SIZE=$((${#DEFAULT_SET} / 2))
 # The best-results list the game creates when it has none.
 default_list() {
   local out="" i score
@@ -75,8 +77,9 @@ custom_list() {
   echo "$out" | tr -d ' '
 }
 CUSTOM_LIST="$(custom_list)"
-# Settings of our own: M 7, N 3, the player opens, sound off, hints on, no picture, "Zoli".
-CUSTOM_SET="07030000010004"5a6f6c69"$(printf 'ab%.0s' $(seq 16))"
+# Settings of our own: M 7, N 3, the player opens, sound off, hints on, no picture, "Zoli", and
+# 0xab in the rest of the record.
+CUSTOM_SET="07030000010004"5a6f6c69"$(printf 'ab%.0s' $(seq $((SET_SIZE - 11))))"
 
 new_dir() { # a fresh directory under the scratch area
   mktemp -d "$SCRATCH/$1.XXXXXX"

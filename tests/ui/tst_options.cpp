@@ -194,6 +194,23 @@ private slots:
         QCOMPARE(inForce.defaultName(), std::string("Vend\xC3\xA9g"));
     }
 
+    // Each setting's control shows it: a value written by the program changes the dialog's picture.
+    void everySettingWrittenByTheProgramShowsInTheDialog() {
+        SettingsInForce inForce;
+        TOptions options(inForce);
+        options.ensureBuilt();
+        showActive(options);
+        for (const kerbona::data::SettingSpec& row : kerbona::data::kSettingRows) {
+            const QImage before = options.grab().toImage();
+            if (row.kind == kerbona::data::SettingKind::Name)
+                inForce.setText(row.setting, "Xy");
+            else
+                inForce.setValue(row.setting, row.builtIn == row.min ? row.max : row.min);
+            QVERIFY2(options.grab().toImage() != before,
+                     qPrintable(QStringLiteral("setting %1 shows nowhere").arg(int(row.setting))));
+        }
+    }
+
     void showingTheDialogPutsTheTrackBarOnTheBoxes() {
         kerbona::test::WorkingDirectory cwd;
         SettingsInForce inForce;
