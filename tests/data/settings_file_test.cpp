@@ -17,10 +17,12 @@ using test::readBytes;
 using test::repeat;
 using test::writeBytes;
 
-// The built-in values saved into a fresh record.
-const Bytes kBuiltIn =
+// The built-in values saved into a fresh record, as the file has always held them.
+const Bytes kKnownBuiltIn =
     concat({{0x0A, 0x01, 0x01, 0x01, 0x01, 0x01, 0x06, 0x56, 0x65, 0x6E, 0x64, 0xE9, 0x67},
             repeat(0, 14)});
+// The same from the table of settings, for the tests of what the file holds after a load or save.
+const Bytes kBuiltIn = test::builtInSettingsImage();
 
 Bytes recordBytes(std::uint8_t interval, std::uint8_t count, std::uint8_t start, std::uint8_t sound,
                   std::uint8_t hints, std::uint8_t background, const Bytes& name) {
@@ -39,10 +41,11 @@ protected:
 };
 
 TEST_F(SettingsFile, TheBuiltInValuesSavedIntoAFreshRecordGiveTheKnownBytes) {
+    EXPECT_EQ(kBuiltIn, kKnownBuiltIn);
     EXPECT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
-    EXPECT_EQ(readBytes(file()), kBuiltIn);
+    EXPECT_EQ(readBytes(file()), kKnownBuiltIn);
     auto held = encode(settings);
-    EXPECT_EQ(Bytes(held.begin(), held.end()), kBuiltIn);
+    EXPECT_EQ(Bytes(held.begin(), held.end()), kKnownBuiltIn);
     EXPECT_EQ(test::otherEntries(dir(), {kSettingsFileName}), std::vector<std::string>{});
 }
 
@@ -163,7 +166,7 @@ TEST_F(SettingsFile, TheControlsAreSetInTheStatedOrder) {
 }
 
 TEST_F(SettingsFile, ADamagedNameLengthReadsTwentyCharacters) {
-    writeBytes(file(), concat({{1, 1, 1, 1, 1, 1, 0xFF}, Bytes(20, 'n')}));
+    writeBytes(file(), recordBytes(1, 1, 1, 1, 1, 1, concat({{0xFF}, Bytes(20, 'n')})));
     ASSERT_EQ(LoadSettings(file(), settings, inForce), LoadResult::Loaded);
     EXPECT_EQ(inForce.defaultName(), std::string(20, 'n'));
 }
