@@ -1,5 +1,6 @@
 # Shared helpers of the fault tests: fixtures in temporary directories, a private X server, the
-# game started as root or as nobody, and byte images of the two data files.
+# game started as the user running the test or (by root) as nobody, and byte images of the two
+# data files.
 # shellcheck shell=bash
 set -uo pipefail
 # The dialogs' titles are Hungarian: xdotool matches them only in a UTF-8 locale, which a bare
@@ -92,8 +93,9 @@ new_runtime() { # a fresh runtime directory for the given user
   echo "$d"
 }
 
-# The command that runs what follows as root or, unprivileged, as nobody; it execs, so a
-# process started with it in the background has the pid that $! gives.
+# The command that runs what follows as nobody for "nobody" (which only root can switch to), and
+# for any other word ("root", "self") as the user running the test; it execs, so a process
+# started with it in the background has the pid that $! gives.
 as_user() {
   if [ "$1" = nobody ]; then
     AS_USER=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all --)
