@@ -1,34 +1,31 @@
-// The two file records, byte by byte, and the length-prefixed name field they share.
+// The two file records, byte by byte.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string>
-#include <string_view>
+
+#include "data/namefield.h"
+#include "data/settingstable.h"
 
 namespace kerbona::data {
 
-inline constexpr std::size_t kNameFieldSize = 21;  // length byte + 20 characters
-inline constexpr std::size_t kMaxNameLength = 20;
-using NameField = std::array<std::uint8_t, kNameFieldSize>;
-
-// A length byte above 20 reads as 20; nothing beyond the field is ever read.
-std::string readName(const NameField& field);
-// Replaces the length byte and the first characters (at most 20); the bytes after them stay.
-void writeName(NameField& field, std::string_view utf8);
-
-struct TSettingsRec {
-    std::uint8_t RemoveInterval = 0;
-    std::uint8_t RemoveCount = 0;
-    std::uint8_t StartMode = 0;
-    std::uint8_t SoundOn = 0;
-    std::uint8_t HintsOn = 0;
-    std::uint8_t BackgroundOn = 0;
-    NameField DefaultName{};
-};
-inline constexpr std::size_t kSettingsRecSize = 27;
+// The settings file's image: each setting's bytes at its row's place (data/settingstable.h).
 using SettingsRecBytes = std::array<std::uint8_t, kSettingsRecSize>;
+struct TSettingsRec {
+    SettingsRecBytes bytes{};
+
+    // A setting of one byte.
+    std::uint8_t& byte(Setting s) { return bytes[spec(s).offset]; }
+    std::uint8_t byte(Setting s) const { return bytes[spec(s).offset]; }
+    // A name setting's field.
+    std::span<std::uint8_t, kNameFieldSize> nameField(Setting s) {
+        return std::span(bytes).subspan(spec(s).offset).first<kNameFieldSize>();
+    }
+    std::span<const std::uint8_t, kNameFieldSize> nameField(Setting s) const {
+        return std::span(bytes).subspan(spec(s).offset).first<kNameFieldSize>();
+    }
+};
 SettingsRecBytes encode(const TSettingsRec& rec);
 TSettingsRec decodeSettingsRec(std::span<const std::uint8_t, kSettingsRecSize> bytes);
 

@@ -10,22 +10,16 @@
 
 namespace kerbona::data {
 
-namespace {
-
-// The record as the settings in force would store it, over the bytes Settings already holds.
 TSettingsRec recordFrom(const TSettingsRec& held, const SettingsInForce& inForce) {
     TSettingsRec rec = held;
-    rec.RemoveInterval = static_cast<std::uint8_t>(inForce.removeInterval() & 0xFF);
-    rec.RemoveCount = static_cast<std::uint8_t>(inForce.removeCount() & 0xFF);
-    writeName(rec.DefaultName, inForce.defaultName());
-    rec.SoundOn = inForce.soundOn() ? 1 : 0;
-    rec.HintsOn = inForce.hintsOn() ? 1 : 0;
-    rec.BackgroundOn = inForce.backgroundOn() ? 1 : 0;
-    rec.StartMode = static_cast<std::uint8_t>(inForce.startMode() & 0xFF);
+    for (const SettingSpec& row : kSettingRows) {
+        if (row.kind == SettingKind::Name)
+            writeName(rec.nameField(row.setting), inForce.text(row.setting));
+        else
+            rec.byte(row.setting) = static_cast<std::uint8_t>(inForce.value(row.setting) & 0xFF);
+    }
     return rec;
 }
-
-}  // namespace
 
 LoadResult LoadSettings(const std::filesystem::path& file, TSettingsRec& Settings,
                         SettingsInForce& inForce) {
@@ -49,13 +43,13 @@ LoadResult LoadSettings(const std::filesystem::path& file, TSettingsRec& Setting
                    ? LoadResult::SavedDefaults
                    : LoadResult::CannotSaveDefaults;
     }
-    inForce.setDefaultName(readName(Settings.DefaultName));
-    inForce.setRemoveInterval(Settings.RemoveInterval);
-    inForce.setRemoveCount(Settings.RemoveCount);
-    inForce.setSoundOn(Settings.SoundOn != 0);
-    inForce.setHintsOn(Settings.HintsOn != 0);
-    inForce.setBackgroundOn(Settings.BackgroundOn != 0);
-    inForce.setStartMode(Settings.StartMode);
+    // The values pass through their rules, and the controls follow, in the load's order.
+    for (Setting s : kLoadOrder) {
+        if (spec(s).kind == SettingKind::Name)
+            inForce.setText(s, readName(Settings.nameField(s)));
+        else
+            inForce.setValue(s, Settings.byte(s));
+    }
     return LoadResult::Loaded;
 }
 
@@ -64,10 +58,10 @@ SaveResult SaveSettings(const std::filesystem::path& file, TSettingsRec& Setting
     const TSettingsRec next = recordFrom(Settings, inForce);
     const SettingsRecBytes bytes = encode(next);
 
-    // An existing file gets one 27-byte write at its start: its tail stays, and no moment of the
-    // write leaves it shorter than it was. One this user may write but not read cannot be opened
-    // so, and is made anew as creating it would: cut to the record, but only after it is written.
-    // A pipe, a device or another user's link is neither opened nor created through.
+    // An existing file gets one write of the record at its start: its tail stays, and no moment of
+    // the write leaves it shorter than it was. One this user may write but not read cannot be
+    // opened so, and is made anew as creating it would: cut to the record, but only after it is
+    // written. A pipe, a device or another user's link is neither opened nor created through.
     using State = fileio::DataFile::State;
     fileio::DataFile f = fileio::openDataFile(file, true);
     if (f.state == State::Open) {

@@ -19,6 +19,10 @@ enum class LoadResult {
     CannotSaveDefaults,
 };
 
+// The record as the settings in force would store it, over the bytes held already: a number or a
+// choice as its low 8 bits, on as 1, a name over the start of its field.
+TSettingsRec recordFrom(const TSettingsRec& held, const SettingsInForce& inForce);
+
 // Both raise IoError for an I/O failure after the file was opened; the file is closed on every
 // path.
 LoadResult LoadSettings(const std::filesystem::path& file, TSettingsRec& Settings,

@@ -1,83 +1,86 @@
-// The value rules of the live settings.
+// The value rules of the live settings, by the kinds of their rows.
 #include "settingsinforce.h"
 
 #include <algorithm>
 
+#include "data/wholenumber.h"
+
 namespace kerbona::data {
 
-int SettingsInForce::removeInterval() const {
-    return readWholeNumber(intervalText_, kMinInterval, kMaxInterval);
+SettingsInForce::SettingsInForce() {
+    for (const SettingSpec& row : kSettingRows) {
+        Held& h = held_[index(row.setting)];
+        switch (row.kind) {
+            case SettingKind::Number:
+                h.text = std::to_string(row.builtIn);
+                break;
+            case SettingKind::Name:
+                h.text = row.builtInName;
+                break;
+            case SettingKind::Choice:
+            case SettingKind::OnOff:
+                h.value = row.builtIn;
+                break;
+        }
+    }
 }
 
-void SettingsInForce::setRemoveIntervalText(std::string text) {
-    if (text == intervalText_)
+int SettingsInForce::value(Setting s) const {
+    const SettingSpec& row = spec(s);
+    const Held& h = held_[index(s)];
+    return row.kind == SettingKind::Number ? readWholeNumber(h.text, row.min, row.max) : h.value;
+}
+
+void SettingsInForce::setValue(Setting s, int value) {
+    const SettingSpec& row = spec(s);
+    switch (row.kind) {
+        case SettingKind::Number:
+            setText(s, std::to_string(std::clamp(value, row.min, row.max)));
+            return;
+        case SettingKind::Name:
+            return;  // a name is text
+        case SettingKind::Choice:
+        case SettingKind::OnOff:
+            break;
+    }
+    const int next =
+        row.kind == SettingKind::OnOff ? (value != 0 ? 1 : 0) : std::clamp(value, row.min, row.max);
+    Held& h = held_[index(s)];
+    if (next == h.value)
         return;
-    intervalText_ = std::move(text);
-    changed(Setting::RemoveInterval);
+    h.value = next;
+    changed(s);
 }
 
-void SettingsInForce::setRemoveInterval(int value) {
-    setRemoveIntervalText(std::to_string(std::clamp(value, kMinInterval, kMaxInterval)));
-}
-
-int SettingsInForce::removeCount() const {
-    return readWholeNumber(countText_, kMinCount, kMaxCount);
-}
-
-void SettingsInForce::setRemoveCountText(std::string text) {
-    if (text == countText_)
+void SettingsInForce::setText(Setting s, std::string text) {
+    const SettingSpec& row = spec(s);
+    if (row.kind == SettingKind::Name)
+        text = firstCharacters(text, std::size_t(row.max));
+    else if (row.kind != SettingKind::Number)
+        return;  // a choice or a switch has no text
+    Held& h = held_[index(s)];
+    if (text == h.text)
         return;
-    countText_ = std::move(text);
-    changed(Setting::RemoveCount);
-}
-
-void SettingsInForce::setRemoveCount(int value) {
-    setRemoveCountText(std::to_string(std::clamp(value, kMinCount, kMaxCount)));
-}
-
-void SettingsInForce::setStartMode(int value) {
-    startMode_ = std::clamp(value, 0, 1);
-    changed(Setting::StartMode);
-}
-
-void SettingsInForce::setHintsOn(bool on) {
-    hints_ = on;
-    changed(Setting::Hints);
-}
-
-void SettingsInForce::setSoundOn(bool on) {
-    sound_ = on;
-    changed(Setting::Sound);
-}
-
-void SettingsInForce::setBackgroundOn(bool on) {
-    if (on == background_)
-        return;
-    background_ = on;
-    changed(Setting::Background);
-    if (onBackgroundChange)
-        onBackgroundChange(on);
-}
-
-void SettingsInForce::setDefaultName(std::string_view utf8) {
-    name_ = firstCharacters(utf8, kMaxNameLength);
-    changed(Setting::DefaultName);
+    h.text = std::move(text);
+    changed(s);
 }
 
 void SettingsInForce::restoreBuiltInValues() {
-    const SettingsValues& v = kBuiltInSettings;
-    setRemoveCount(v.removeCount);
-    setRemoveInterval(v.removeInterval);
-    setHintsOn(v.hints);
-    setSoundOn(v.sound);
-    setStartMode(v.startMode);
-    setDefaultName(v.defaultName);
-    setBackgroundOn(v.background);
+    for (Setting s : kDefaultsOrder) {
+        const SettingSpec& row = spec(s);
+        if (row.kind == SettingKind::Name)
+            setText(s, std::string(row.builtInName));
+        else
+            setValue(s, row.builtIn);
+    }
 }
 
 void SettingsInForce::changed(Setting s) const {
     if (onChange)
         onChange(s);
+    // The background rule: the board's picture shows the new value at once.
+    if (s == Setting::Background && onBackgroundChange)
+        onBackgroundChange(held_[index(s)].value != 0);
 }
 
 std::string firstCharacters(std::string_view utf8, std::size_t max) {

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto back = encode(rec);
         if (!std::equal(back.begin(), back.end(), in.begin()))
             std::abort();
-        readName(rec.DefaultName);
+        readName(rec.nameField(Setting::DefaultName));
     }
     if (size >= kHitRecSize) {
         auto rec = decodeHitRec(in.first<kHitRecSize>());

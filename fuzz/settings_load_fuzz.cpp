@@ -17,12 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         LoadResult r = LoadSettings(file, rec, inForce);
         // Whatever was read, the values in force obey their rules.
-        if (inForce.removeInterval() < 1 || inForce.removeInterval() > 10)
-            std::abort();
-        if (inForce.removeCount() < 1 || inForce.removeCount() > 5)
-            std::abort();
-        if (inForce.startMode() < 0 || inForce.startMode() > 1)
-            std::abort();
+        for (const SettingSpec& row : kSettingRows) {
+            if (row.kind == SettingKind::Name) {
+                if (firstCharacters(inForce.text(row.setting), std::size_t(row.max)) !=
+                    inForce.text(row.setting)) {
+                    std::abort();
+                }
+            } else if (inForce.value(row.setting) < row.min ||
+                       inForce.value(row.setting) > row.max) {
+                std::abort();
+            }
+        }
         if (r == LoadResult::SavedDefaults && std::filesystem::file_size(file) < kSettingsRecSize) {
             std::abort();
         }

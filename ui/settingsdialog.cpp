@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QShowEvent>
 
+#include "data/difficultyscale.h"
 #include "data/globals.h"
 #include "data/settingsfile.h"
 #include "ui/globals.h"
@@ -108,19 +110,19 @@ void SettingsDialog::build() {
 
     GroupBox1 = new GroupFrame(t.difficulty, this);
     GroupBox1->setGeometry(8, 8, 289, 161);
-    SpinEdit2 =
-        new SpinEdit(data::SettingsInForce::kMinCount, data::SettingsInForce::kMaxCount, GroupBox1);
+    const data::SettingSpec& fields = data::spec(data::Setting::RemoveCount);
+    SpinEdit2 = new SpinEdit(fields.min, fields.max, GroupBox1);
     SpinEdit2->setGeometry(16, 21, 33, 22);
     SpinEdit2->setAccessibleName(t.countName);
     Label2 = makeLabel(GroupBox1, t.fields, 54, 25);
-    SpinEdit1 = new SpinEdit(data::SettingsInForce::kMinInterval,
-                             data::SettingsInForce::kMaxInterval, GroupBox1);
+    const data::SettingSpec& seconds = data::spec(data::Setting::RemoveInterval);
+    SpinEdit1 = new SpinEdit(seconds.min, seconds.max, GroupBox1);
     SpinEdit1->setGeometry(138, 21, 41, 22);
     SpinEdit1->setAccessibleName(t.intervalName);
     Label1 = makeLabel(GroupBox1, t.seconds, 184, 25);
     TrackBar1 = new QSlider(Qt::Horizontal, GroupBox1);
     TrackBar1->setGeometry(8, 64, 273, 17);
-    TrackBar1->setRange(0, 49);
+    TrackBar1->setRange(0, data::difficulty::kTop);
     TrackBar1->setSingleStep(1);
     TrackBar1->setPageStep(2);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
@@ -138,7 +140,7 @@ void SettingsDialog::build() {
     Edit1 = new QLineEdit(GroupBox4);
     Edit1->setGeometry(8, 24, 273, 21);
     Edit1->setAccessibleName(t.nameBox);
-    Edit1->setMaxLength(static_cast<int>(data::SettingsInForce::kMaxNameLength));
+    Edit1->setMaxLength(data::spec(data::Setting::DefaultName).max);
 
     RadioGroup1 = new GroupFrame(t.firstMove, this);
     RadioGroup1->setGeometry(304, 8, 153, 89);
@@ -166,40 +168,23 @@ void SettingsDialog::build() {
     btnDefault = new QPushButton(t.defaults, this);
     btnDefault->setGeometry(372, 176, 85, 25);
 
-    for (auto s : {data::Setting::RemoveInterval, data::Setting::RemoveCount,
-                   data::Setting::StartMode, data::Setting::Hints, data::Setting::Sound,
-                   data::Setting::Background, data::Setting::DefaultName}) {
-        refresh(s);
-    }
-    TrackBar1->setValue(10 * inForce_.removeCount() - inForce_.removeInterval());
-
     // A user's change writes through to the settings in force; the program's own writes come
     // back through onChange and find the control already showing the value.
-    connect(SpinEdit2, &SpinEdit::textChanged, this, [this](const QString& text) {
-        inForce_.setRemoveCountText(text.toStdString());
-        SpinEdit2Change();
-    });
-    connect(SpinEdit1, &SpinEdit::textChanged, this, [this](const QString& text) {
-        inForce_.setRemoveIntervalText(text.toStdString());
-        SpinEdit1Change();
-    });
+    bindNumberBox(data::Setting::RemoveCount, SpinEdit2, &SettingsDialog::SpinEdit2Change);
+    bindNumberBox(data::Setting::RemoveInterval, SpinEdit1, &SettingsDialog::SpinEdit1Change);
+    bindCheckBox(data::Setting::Hints, CheckBox2);
+    bindCheckBox(data::Setting::Sound, CheckBox3);
+    bindCheckBox(data::Setting::Background, BgEnabled);
+    bindChoice(data::Setting::StartMode, {RadioPlayer, RadioComputer});
+    bindNameBox(data::Setting::DefaultName, Edit1);
+
+    for (const data::SettingSpec& row : data::kSettingRows)
+        refresh(row.setting);
+    TrackBar1->setValue(
+        data::difficulty::position(inForce_.removeCount(), inForce_.removeInterval()));
+
     // Only a user's move (mouse or keys) triggers an action; setValue() from the program does not.
     connect(TrackBar1, &QSlider::actionTriggered, this, [this](int) { TrackBar1Change(); });
-    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) { inForce_.setHintsOn(on); });
-    connect(CheckBox3, &QCheckBox::toggled, this, [this](bool on) { inForce_.setSoundOn(on); });
-    connect(BgEnabled, &QCheckBox::toggled, this, [this](bool) { BgEnabledClick(); });
-    connect(RadioPlayer, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            inForce_.setStartMode(0);
-    });
-    connect(RadioComputer, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            inForce_.setStartMode(1);
-    });
-    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (fromUtf8(inForce_.defaultName()) != text)
-            inForce_.setDefaultName(text.toStdString());
-    });
     connect(btnDefault, &QPushButton::clicked, this, &SettingsDialog::btnDefaultClick);
     connect(BitBtn1, &QPushButton::clicked, this, &SettingsDialog::BitBtn1Click);
 }
@@ -211,37 +196,55 @@ SettingsDialog::~SettingsDialog() {
 void SettingsDialog::refresh(data::Setting setting) {
     if (!isBuilt())
         return;  // made later, from the settings as they are then
-    switch (setting) {
-        case data::Setting::RemoveInterval:
-            SpinEdit1->setText(fromUtf8(inForce_.removeIntervalText()));
-            break;
-        case data::Setting::RemoveCount:
-            SpinEdit2->setText(fromUtf8(inForce_.removeCountText()));
-            break;
-        case data::Setting::StartMode: {
-            QRadioButton* chosen = inForce_.startMode() == 0 ? RadioPlayer : RadioComputer;
-            chosen->setChecked(true);
-            // As in a radio group, Tab enters at the chosen item; the arrows move between them.
-            for (QRadioButton* item : {RadioPlayer, RadioComputer}) {
-                item->setFocusPolicy(item == chosen ? Qt::StrongFocus : Qt::ClickFocus);
-            }
-            break;
-        }
-        case data::Setting::Hints:
-            CheckBox2->setChecked(inForce_.hintsOn());
-            break;
-        case data::Setting::Sound:
-            CheckBox3->setChecked(inForce_.soundOn());
-            break;
-        case data::Setting::Background:
-            BgEnabled->setChecked(inForce_.backgroundOn());
-            break;
-        case data::Setting::DefaultName:
-            if (Edit1->text() != fromUtf8(inForce_.defaultName())) {
-                Edit1->setText(fromUtf8(inForce_.defaultName()));
-            }
-            break;
+    if (const auto& show = shows_[static_cast<std::size_t>(setting)])
+        show();
+}
+
+void SettingsDialog::bindNumberBox(data::Setting s, SpinEdit* box, void (SettingsDialog::*changed)()) {
+    connect(box, &SpinEdit::textChanged, this, [this, s, changed](const QString& text) {
+        inForce_.setText(s, text.toStdString());
+        (this->*changed)();
+    });
+    shows_[static_cast<std::size_t>(s)] = [this, s, box] {
+        box->setText(fromUtf8(inForce_.text(s)));
+    };
+}
+
+void SettingsDialog::bindCheckBox(data::Setting s, QCheckBox* box) {
+    // The background's rule runs in the settings in force, on a real change only.
+    connect(box, &QCheckBox::toggled, this, [this, s](bool on) { inForce_.setValue(s, on); });
+    shows_[static_cast<std::size_t>(s)] = [this, s, box] {
+        box->setChecked(inForce_.value(s) != 0);
+    };
+}
+
+void SettingsDialog::bindChoice(data::Setting s, std::initializer_list<QRadioButton*> items) {
+    const std::vector<QRadioButton*> list(items);
+    const int first = data::spec(s).min;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        connect(list[i], &QRadioButton::toggled, this, [this, s, value = first + int(i)](bool on) {
+            if (on)
+                inForce_.setValue(s, value);
+        });
     }
+    shows_[static_cast<std::size_t>(s)] = [this, s, list, first] {
+        QRadioButton* chosen = list[static_cast<std::size_t>(inForce_.value(s) - first)];
+        chosen->setChecked(true);
+        // As in a radio group, Tab enters at the chosen item; the arrows move between them.
+        for (QRadioButton* item : list)
+            item->setFocusPolicy(item == chosen ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+}
+
+void SettingsDialog::bindNameBox(data::Setting s, QLineEdit* box) {
+    connect(box, &QLineEdit::textChanged, this, [this, s](const QString& text) {
+        if (fromUtf8(inForce_.text(s)) != text)
+            inForce_.setText(s, text.toStdString());
+    });
+    shows_[static_cast<std::size_t>(s)] = [this, s, box] {
+        if (box->text() != fromUtf8(inForce_.text(s)))
+            box->setText(fromUtf8(inForce_.text(s)));
+    };
 }
 
 void SettingsDialog::FormCreate() {
@@ -264,7 +267,7 @@ void SettingsDialog::FormCreate() {
 }
 
 void SettingsDialog::FormShow() {
-    TrackBar1->setValue(10 * SpinEdit2->value() - SpinEdit1->value());
+    TrackBar1->setValue(data::difficulty::position(SpinEdit2->value(), SpinEdit1->value()));
 }
 
 void SettingsDialog::showEvent(QShowEvent* event) {
@@ -278,8 +281,8 @@ void SettingsDialog::TrackBar1Change() {
     // bar between the two halves, even where it does not hold the focus.
     const bool wasInside = inTrackBarChange_;
     inTrackBarChange_ = true;
-    inForce_.setRemoveCount(TrackBar1->sliderPosition() / 10 + 1);
-    inForce_.setRemoveInterval(10 - TrackBar1->sliderPosition() % 10);
+    inForce_.setRemoveCount(data::difficulty::fieldsAt(TrackBar1->sliderPosition()));
+    inForce_.setRemoveInterval(data::difficulty::secondsAt(TrackBar1->sliderPosition()));
     inTrackBarChange_ = wasInside;
 }
 
@@ -294,18 +297,15 @@ void SettingsDialog::SpinEdit1Change() {
 void SettingsDialog::SpinEditChange() {
     if (TrackBar1->hasFocus() || inTrackBarChange_)
         return;
-    TrackBar1->setValue(std::clamp(10 * SpinEdit2->value() - SpinEdit1->value(), 0, 49));
+    TrackBar1->setValue(
+        std::clamp(data::difficulty::position(SpinEdit2->value(), SpinEdit1->value()), 0,
+                   data::difficulty::kTop));
 }
 
 void SettingsDialog::btnDefaultClick() {
     TrackBar1->setValue(0);
     // The controls follow through onChange; a number box that changes moves the track bar.
     inForce_.restoreBuiltInValues();
-}
-
-void SettingsDialog::BgEnabledClick() {
-    // The background rule runs in the settings in force, on a real change only.
-    inForce_.setBackgroundOn(BgEnabled->isChecked());
 }
 
 void SettingsDialog::BitBtn1Click() {

@@ -1,6 +1,10 @@
 // The settings dialog "Beállítások": its controls mirror the settings in force.
 #pragma once
 
+#include <array>
+#include <functional>
+#include <initializer_list>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,9 +32,9 @@ public:
     // The controls, by the names the game's rules use.
     QPushButton* BitBtn1 = nullptr;
     QGroupBox* GroupBox1 = nullptr;
-    SpinEdit* SpinEdit2 = nullptr;  // squares removed at a time, 1..5
+    SpinEdit* SpinEdit2 = nullptr;  // squares removed at a time
     QLabel* Label2 = nullptr;
-    SpinEdit* SpinEdit1 = nullptr;  // seconds between removals, 1..10
+    SpinEdit* SpinEdit1 = nullptr;  // seconds between removals
     QLabel* Label1 = nullptr;
     QSlider* TrackBar1 = nullptr;
     QLabel* Label3 = nullptr;
@@ -53,7 +57,6 @@ public:
     void SpinEdit2Change();
     void SpinEdit1Change();
     void btnDefaultClick();
-    void BgEnabledClick();
     void BitBtn1Click();
 
 protected:
@@ -64,6 +67,14 @@ private:
     void FormShow();
     void SpinEditChange();
     void refresh(data::Setting setting);
+
+    // Each ties a control to its setting both ways: a user's change writes through to the
+    // settings in force, and refresh() shows the value in force.
+    void bindNumberBox(data::Setting s, SpinEdit* box, void (SettingsDialog::*changed)());
+    void bindCheckBox(data::Setting s, QCheckBox* box);
+    void bindChoice(data::Setting s, std::initializer_list<QRadioButton*> items);
+    void bindNameBox(data::Setting s, QLineEdit* box);
+    std::array<std::function<void()>, data::kSettingCount> shows_;
 
     data::SettingsInForce& inForce_;
     bool inTrackBarChange_ = false;

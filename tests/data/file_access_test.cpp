@@ -29,9 +29,7 @@ using test::writeBytes;
 namespace fs = std::filesystem;
 
 // The built-in values saved into a fresh record.
-const Bytes kBuiltIn =
-    test::concat({{0x0A, 0x01, 0x01, 0x01, 0x01, 0x01, 0x06, 0x56, 0x65, 0x6E, 0x64, 0xE9, 0x67},
-                  repeat(0, 14)});
+const Bytes kBuiltIn = test::builtInSettingsImage();
 
 THitList otherList() {
     THitList list = DefaultHitList();

@@ -27,9 +27,9 @@ Bytes counting(std::size_t n, std::uint8_t from) {
 }
 
 TEST(Records, EveryByteOfASettingsRecordSurvivesDecodeAndEncode) {
-    for (const Bytes& image : {counting(27, 0), counting(27, 200), Bytes(27, 0xFF), Bytes(27, 0)}) {
-        auto rec =
-            decodeSettingsRec(std::span<const std::uint8_t, kSettingsRecSize>(image.data(), 27));
+    constexpr std::size_t n = kSettingsRecSize;
+    for (const Bytes& image : {counting(n, 0), counting(n, 200), Bytes(n, 0xFF), Bytes(n, 0)}) {
+        auto rec = decodeSettingsRec(std::span<const std::uint8_t, n>(image.data(), n));
         auto back = encode(rec);
         EXPECT_EQ(Bytes(back.begin(), back.end()), image);
     }
@@ -45,13 +45,13 @@ TEST(Records, EveryByteOfAHitRecordSurvivesDecodeAndEncode) {
 
 TEST(Records, SettingsFieldsSitAtTheirOffsets) {
     TSettingsRec rec;
-    rec.RemoveInterval = 7;
-    rec.RemoveCount = 3;
-    rec.StartMode = 0;
-    rec.SoundOn = 1;
-    rec.HintsOn = 0;
-    rec.BackgroundOn = 1;
-    writeName(rec.DefaultName, "Ab");
+    rec.byte(Setting::RemoveInterval) = 7;
+    rec.byte(Setting::RemoveCount) = 3;
+    rec.byte(Setting::StartMode) = 0;
+    rec.byte(Setting::Sound) = 1;
+    rec.byte(Setting::Hints) = 0;
+    rec.byte(Setting::Background) = 1;
+    writeName(rec.nameField(Setting::DefaultName), "Ab");
     auto b = encode(rec);
     EXPECT_EQ(Bytes(b.begin(), b.begin() + 10), (Bytes{7, 3, 0, 1, 0, 1, 2, 'A', 'b', 0}));
 }

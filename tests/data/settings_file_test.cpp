@@ -17,14 +17,16 @@ using test::readBytes;
 using test::repeat;
 using test::writeBytes;
 
-// The built-in values saved into a fresh record.
-const Bytes kBuiltIn =
+// The built-in values saved into a fresh record, as the file has always held them.
+const Bytes kKnownBuiltIn =
     concat({{0x0A, 0x01, 0x01, 0x01, 0x01, 0x01, 0x06, 0x56, 0x65, 0x6E, 0x64, 0xE9, 0x67},
             repeat(0, 14)});
+// The same from the table of settings, for the tests of what the file holds after a load or save.
+const Bytes kBuiltIn = test::builtInSettingsImage();
 
 Bytes recordBytes(std::uint8_t interval, std::uint8_t count, std::uint8_t start, std::uint8_t sound,
                   std::uint8_t hints, std::uint8_t background, const Bytes& name) {
-    Bytes b(27, 0);
+    Bytes b(kSettingsRecSize, 0);
     const std::uint8_t head[] = {interval, count, start, sound, hints, background};
     std::copy(std::begin(head), std::end(head), b.begin());
     std::copy(name.begin(), name.end(), b.begin() + 6);
@@ -39,10 +41,11 @@ protected:
 };
 
 TEST_F(SettingsFile, TheBuiltInValuesSavedIntoAFreshRecordGiveTheKnownBytes) {
+    EXPECT_EQ(kBuiltIn, kKnownBuiltIn);
     EXPECT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
-    EXPECT_EQ(readBytes(file()), kBuiltIn);
+    EXPECT_EQ(readBytes(file()), kKnownBuiltIn);
     auto held = encode(settings);
-    EXPECT_EQ(Bytes(held.begin(), held.end()), kBuiltIn);
+    EXPECT_EQ(Bytes(held.begin(), held.end()), kKnownBuiltIn);
     EXPECT_EQ(test::otherEntries(dir(), {kSettingsFileName}), std::vector<std::string>{});
 }
 
@@ -60,10 +63,11 @@ TEST_F(SettingsFile, LoadsExactlyOneWholeRecordAndOtherwiseSavesTheValuesInForce
         std::size_t size;
         LoadResult result;
     };
+    constexpr std::size_t n = kSettingsRecSize;
     for (Case c : {Case{0, LoadResult::SavedDefaults}, Case{1, LoadResult::SavedDefaults},
-                   Case{26, LoadResult::SavedDefaults}, Case{27, LoadResult::Loaded},
-                   Case{28, LoadResult::Loaded}, Case{53, LoadResult::Loaded},
-                   Case{54, LoadResult::SavedDefaults}, Case{81, LoadResult::SavedDefaults},
+                   Case{n - 1, LoadResult::SavedDefaults}, Case{n, LoadResult::Loaded},
+                   Case{n + 1, LoadResult::Loaded}, Case{2 * n - 1, LoadResult::Loaded},
+                   Case{2 * n, LoadResult::SavedDefaults}, Case{3 * n, LoadResult::SavedDefaults},
                    Case{100, LoadResult::SavedDefaults}}) {
         SCOPED_TRACE(c.size);
         Bytes content = stored;
@@ -84,12 +88,12 @@ TEST_F(SettingsFile, LoadsExactlyOneWholeRecordAndOtherwiseSavesTheValuesInForce
             EXPECT_EQ(values.defaultName(), "Eva");
             EXPECT_FALSE(values.soundOn());
         } else {
-            // The built-in values over the first 27 bytes; a longer file keeps the rest.
-            ASSERT_EQ(after.size(), std::max<std::size_t>(27, c.size));
-            EXPECT_EQ(Bytes(after.begin(), after.begin() + 27), kBuiltIn);
-            if (c.size > 27) {
-                EXPECT_EQ(Bytes(after.begin() + 27, after.end()),
-                          Bytes(content.begin() + 27, content.end()));
+            // The built-in values over the first record; a longer file keeps the rest.
+            ASSERT_EQ(after.size(), std::max(n, c.size));
+            EXPECT_EQ(Bytes(after.begin(), after.begin() + n), kBuiltIn);
+            if (c.size > n) {
+                EXPECT_EQ(Bytes(after.begin() + n, after.end()),
+                          Bytes(content.begin() + n, content.end()));
             }
             EXPECT_EQ(values.removeInterval(), 10);
         }
@@ -127,6 +131,30 @@ TEST_F(SettingsFile, StoredValuesPassThroughTheValueRules) {
     }
 }
 
+TEST_F(SettingsFile, AValueOtherThanTheBuiltInOneOfEverySettingSurvivesASaveAndALoad) {
+    for (const SettingSpec& row : kSettingRows) {
+        SCOPED_TRACE(int(row.setting));
+        std::filesystem::remove(file());
+        TSettingsRec rec{};
+        SettingsInForce values;
+        if (row.kind == SettingKind::Name)
+            values.setText(row.setting, "Xy");
+        else
+            values.setValue(row.setting, row.builtIn == row.min ? row.max : row.min);
+        ASSERT_EQ(SaveSettings(file(), rec, values), SaveResult::Saved);
+
+        TSettingsRec loadedRec{};
+        SettingsInForce loaded;
+        ASSERT_EQ(LoadSettings(file(), loadedRec, loaded), LoadResult::Loaded);
+        for (const SettingSpec& other : kSettingRows) {
+            if (other.kind == SettingKind::Name)
+                EXPECT_EQ(loaded.text(other.setting), values.text(other.setting));
+            else
+                EXPECT_EQ(loaded.value(other.setting), values.value(other.setting));
+        }
+    }
+}
+
 TEST_F(SettingsFile, TheControlsAreSetInTheStatedOrder) {
     writeBytes(file(), recordBytes(4, 2, 0, 0, 0, 0, {1, 'Z'}));
     std::vector<Setting> order;
@@ -138,7 +166,7 @@ TEST_F(SettingsFile, TheControlsAreSetInTheStatedOrder) {
 }
 
 TEST_F(SettingsFile, ADamagedNameLengthReadsTwentyCharacters) {
-    writeBytes(file(), concat({{1, 1, 1, 1, 1, 1, 0xFF}, Bytes(20, 'n')}));
+    writeBytes(file(), recordBytes(1, 1, 1, 1, 1, 1, concat({{0xFF}, Bytes(20, 'n')})));
     ASSERT_EQ(LoadSettings(file(), settings, inForce), LoadResult::Loaded);
     EXPECT_EQ(inForce.defaultName(), std::string(20, 'n'));
 }
@@ -172,9 +200,9 @@ TEST_F(SettingsFile, ASaveKeepsTheBytesAfterTheRecordAndTheFilesPermissions) {
     inForce.setRemoveCount(4);
     ASSERT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
     Bytes after = readBytes(file());
-    ASSERT_EQ(after.size(), 30u);
+    ASSERT_EQ(after.size(), kSettingsRecSize + 3);
     EXPECT_EQ(after[1], 4);
-    EXPECT_EQ(Bytes(after.begin() + 27, after.end()), (Bytes{9, 8, 7}));
+    EXPECT_EQ(Bytes(after.begin() + kSettingsRecSize, after.end()), (Bytes{9, 8, 7}));
     struct stat st {};
     ::stat(file().c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -309,7 +337,7 @@ TEST_F(SettingsFile, AFileThatVanishedAfterTheLoadIsCreatedWholeOnSave) {
     ASSERT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
 
     Bytes after = readBytes(file());
-    ASSERT_EQ(after.size(), 27u);
+    ASSERT_EQ(after.size(), kSettingsRecSize);
     EXPECT_EQ(after[0], 6);
     EXPECT_EQ(Bytes(after.begin() + 6, after.begin() + 12), (Bytes{2, 'A', 'b', 'q', 'q', 'q'}));
     EXPECT_EQ(test::otherEntries(dir(), {kSettingsFileName}), std::vector<std::string>{});

@@ -54,6 +54,41 @@ TEST(SettingsValueRules, BuiltInValues) {
     EXPECT_EQ(s.defaultName(), "Vendég");
 }
 
+// A value of a row that is not its built-in one: the other end of its range, or another name.
+void setOtherThanBuiltIn(SettingsInForce& s, const SettingSpec& row) {
+    if (row.kind == SettingKind::Name)
+        s.setText(row.setting, "Xy");
+    else
+        s.setValue(row.setting, row.builtIn == row.min ? row.max : row.min);
+}
+
+TEST(SettingsValueRules, EveryRowsBuiltInValueHoldsAtFirstAndAfterTheDefaults) {
+    SettingsInForce s;
+    std::vector<Setting> told;
+    s.onChange = [&](Setting w) { told.push_back(w); };
+    auto expectBuiltIn = [&](const char* when) {
+        for (const SettingSpec& row : kSettingRows) {
+            SCOPED_TRACE(testing::Message() << when << ", setting " << int(row.setting));
+            if (row.kind == SettingKind::Name)
+                EXPECT_EQ(s.text(row.setting), row.builtInName);
+            else
+                EXPECT_EQ(s.value(row.setting), row.builtIn);
+        }
+    };
+    expectBuiltIn("at first");
+    for (const SettingSpec& row : kSettingRows)
+        setOtherThanBuiltIn(s, row);
+    ASSERT_EQ(told.size(), kSettingCount);  // each was really changed
+    told.clear();
+    s.restoreBuiltInValues();
+    expectBuiltIn("after the defaults");
+    EXPECT_EQ(told, (std::vector<Setting>(kDefaultsOrder.begin(), kDefaultsOrder.end())));
+    // The order the defaults button sets its controls in.
+    EXPECT_EQ(told, (std::vector<Setting>{Setting::RemoveCount, Setting::RemoveInterval,
+                                          Setting::Hints, Setting::Sound, Setting::StartMode,
+                                          Setting::DefaultName, Setting::Background}));
+}
+
 TEST(SettingsSetters, LimitTheValueAndReplaceTheText) {
     struct Case {
         int value;

@@ -298,6 +298,11 @@ bool isTempFd(int fd) {
            fileio::isTempNameOf(name, kSettingsFileName);
 }
 
+Bytes builtInSettingsImage() {
+    const auto b = encode(recordFrom(TSettingsRec{}, SettingsInForce{}));
+    return Bytes(b.begin(), b.end());
+}
+
 Bytes imageOf(const THitList& list) {
     Bytes all;
     for (const THitRec& rec : list) {

@@ -36,6 +36,9 @@ Bytes concat(std::initializer_list<Bytes> parts);
 Bytes repeat(std::uint8_t value, std::size_t count);
 // The 280 bytes a list is stored as.
 Bytes imageOf(const THitList& list);
+// The settings record the built-in values are saved as into a fresh record (whose known bytes a
+// test of the settings file pins).
+Bytes builtInSettingsImage();
 // The names in dir other than the given ones.
 std::vector<std::string> otherEntries(const std::filesystem::path& dir,
                                       std::initializer_list<std::string> known);

@@ -227,7 +227,7 @@ settings_cases() {
   unhex "$CUSTOM_SET" "$D/$SET"
   run_game root "$D"; expect_run 0; expect_bytes $SET "$CUSTOM_SET"
 
-  start_case "a settings file of 27 to 53 bytes is loaded and its tail kept"
+  start_case "a settings file of one record and less than two is loaded and its tail kept"
   unhex "${CUSTOM_SET}0102030405" "$D/$SET"
   run_game root "$D"; expect_run 0; expect_bytes $SET "${CUSTOM_SET}0102030405"
 
@@ -242,7 +242,7 @@ settings_cases() {
   start_case "a settings file we may write but not read: never read, made anew at OK" $PLAIN
   unhex "${CUSTOM_SET}0102030405060708090a0b0c0d" "$D/$SET"; chmod 200 "$D/$SET"; give_plain "$D/$SET"
   start_game $PLAIN "$D"
-  [ "$(stat -c %s "$D/$SET")" = 40 ] || fail "$CASE: the start wrote it"
+  [ "$(stat -c %s "$D/$SET")" = $((SET_SIZE + 13)) ] || fail "$CASE: the start wrote it"
   [ "$GAME_END" = up ] && save_settings
   end_game; expect_run 0; expect_mode $SET 200; expect_bytes $SET "$DEFAULT_SET"
   expect_names "$HI" "$SET"

@@ -1,5 +1,6 @@
 # Shared helpers of the fault tests: fixtures in temporary directories, a private X server, the
-# game started as root or as nobody, and byte images of the two data files.
+# game started as the user running the test or (by root) as nobody, and byte images of the two
+# data files.
 # shellcheck shell=bash
 set -uo pipefail
 # The dialogs' titles are Hungarian: xdotool matches them only in a UTF-8 locale, which a bare
@@ -7,6 +8,7 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 
 GAME="${KERBONA_EXE:?the path of the game}"
+SETTINGS_IMAGE="${KERBONA_SETTINGS_IMAGE:?the path of the tool that prints the built-in settings file}"
 FAILURES=0
 SCRATCH="$(mktemp -d /tmp/kerbona-faults.XXXXXX)"
 chmod 755 "$SCRATCH"  # nobody must reach the directories made under it
@@ -54,8 +56,9 @@ hexof() { od -An -v -tx1 "$1" | tr -d ' \n'; }
 unhex() { echo "$1" | tr -d ' \n' | sed 's/../\\x&/g' | xargs -0 printf '%b' > "$2"; }
 zeros() { local n=$1 s=""; for ((i = 0; i < n; i++)); do s+="00"; done; echo "$s"; }
 
-# The settings file the game writes from its built-in values.
-DEFAULT_SET="0a010101010106"56656e64e967"$(zeros 14)"
+# The settings file the game writes from its built-in values, and the record's size.
+DEFAULT_SET="$("$SETTINGS_IMAGE")" && [ -n "$DEFAULT_SET" ] || { echo "$SETTINGS_IMAGE failed"; exit 1; }
+SET_SIZE=$((${#DEFAULT_SET} / 2))
 # The best-results list the game creates when it has none.
 default_list() {
   local out="" i score
@@ -75,8 +78,9 @@ custom_list() {
   echo "$out" | tr -d ' '
 }
 CUSTOM_LIST="$(custom_list)"
-# Settings of our own: M 7, N 3, the player opens, sound off, hints on, no picture, "Zoli".
-CUSTOM_SET="07030000010004"5a6f6c69"$(printf 'ab%.0s' $(seq 16))"
+# Settings of our own: M 7, N 3, the player opens, sound off, hints on, no picture, "Zoli", and
+# 0xab in the rest of the record.
+CUSTOM_SET="07030000010004"5a6f6c69"$(printf 'ab%.0s' $(seq $((SET_SIZE - 11))))"
 
 new_dir() { # a fresh directory under the scratch area
   mktemp -d "$SCRATCH/$1.XXXXXX"
@@ -89,8 +93,9 @@ new_runtime() { # a fresh runtime directory for the given user
   echo "$d"
 }
 
-# The command that runs what follows as root or, unprivileged, as nobody; it execs, so a
-# process started with it in the background has the pid that $! gives.
+# The command that runs what follows as nobody for "nobody" (which only root can switch to), and
+# for any other word ("root", "self") as the user running the test; it execs, so a process
+# started with it in the background has the pid that $! gives.
 as_user() {
   if [ "$1" = nobody ]; then
     AS_USER=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all --)

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "app/datafolder.h"
+#include "data/records.h"
 
 using kerbona::app::dataPlaces;
 using kerbona::app::prepareDataFolder;
@@ -27,7 +28,8 @@ const QString kList = QStringLiteral("HISCORE.DAT");
 const QString kSettings = QStringLiteral("KERBONA.SET");
 // The settings as the game saves its built-in values.
 const QByteArray kSavedSettings =
-    QByteArray::fromHex("0A0101010101065665 6E64E967").leftJustified(27, '\0');
+    QByteArray::fromHex("0A0101010101065665 6E64E967")
+        .leftJustified(qsizetype(kerbona::data::kSettingsRecSize), '\0');
 constexpr uid_t kNobody = 65534;
 
 QString errorOf(int error) {

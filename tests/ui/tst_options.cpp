@@ -8,6 +8,7 @@
 #include "dialogdriver.h"
 #include "ui/settingsdialog.h"
 
+using kerbona::data::kSettingsRecSize;
 using kerbona::data::SettingsInForce;
 using kerbona::test::execWith;
 using kerbona::test::typeKey;
@@ -193,6 +194,23 @@ private slots:
         QCOMPARE(inForce.defaultName(), std::string("Vend\xC3\xA9g"));
     }
 
+    // Each setting's control shows it: a value written by the program changes the dialog's picture.
+    void everySettingWrittenByTheProgramShowsInTheDialog() {
+        SettingsInForce inForce;
+        SettingsDialog options(inForce);
+        options.ensureBuilt();
+        showActive(options);
+        for (const kerbona::data::SettingSpec& row : kerbona::data::kSettingRows) {
+            const QImage before = options.grab().toImage();
+            if (row.kind == kerbona::data::SettingKind::Name)
+                inForce.setText(row.setting, "Xy");
+            else
+                inForce.setValue(row.setting, row.builtIn == row.min ? row.max : row.min);
+            QVERIFY2(options.grab().toImage() != before,
+                     qPrintable(QStringLiteral("setting %1 shows nowhere").arg(int(row.setting))));
+        }
+    }
+
     void showingTheDialogPutsTheTrackBarOnTheBoxes() {
         kerbona::test::WorkingDirectory cwd;
         SettingsInForce inForce;
@@ -222,7 +240,7 @@ private slots:
         QFile file(cwd.file("KERBONA.SET"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QCOMPARE(bytes.size(), 27);
+        QCOMPARE(bytes.size(), qsizetype(kSettingsRecSize));
         QCOMPARE(int(bytes[0]), 10);
         QCOMPARE(int(bytes[1]), 2);
     }
@@ -308,13 +326,13 @@ private slots:
         QCOMPARE(background, QList<bool>{false});
         QCOMPARE(options.TrackBar1->value(), 40);
 
-        // OK writes the controls back over the first 27 bytes.
+        // OK writes the controls back over the record's bytes.
         options.RadioPlayer->setChecked(true);
         options.CheckBox3->setChecked(true);
         execWith(options, [&] { QTest::mouseClick(options.BitBtn1, Qt::LeftButton); });
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray saved = file.readAll();
-        QCOMPARE(saved.size(), 27);
+        QCOMPARE(saved.size(), qsizetype(kSettingsRecSize));
         QCOMPARE(saved.left(7), QByteArray("\x0A\x05\x00\x01\x01\x00\x04", 7));
         QCOMPARE(saved.mid(7, 4), QByteArray("\xC1"
                                              "bel"));
