@@ -200,7 +200,8 @@ void SettingsDialog::refresh(data::Setting setting) {
         show();
 }
 
-void SettingsDialog::bindNumberBox(data::Setting s, SpinEdit* box, void (SettingsDialog::*changed)()) {
+void SettingsDialog::bindNumberBox(data::Setting s, SpinEdit* box,
+                                   void (SettingsDialog::*changed)()) {
     connect(box, &SpinEdit::textChanged, this, [this, s, changed](const QString& text) {
         inForce_.setText(s, text.toStdString());
         (this->*changed)();
