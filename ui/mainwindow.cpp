@@ -23,15 +23,18 @@
 #include "data/ioerror.h"
 #include "ui/aboutdialog.h"
 #include "ui/clearlistdialog.h"
+#include "ui/controls.h"
 #include "ui/fittedtext.h"
+#include "ui/gamefont.h"
 #include "ui/gameoverdialog.h"
 #include "ui/globals.h"
 #include "ui/guard.h"
 #include "ui/nameentrydialog.h"
+#include "ui/pictures.h"
 #include "ui/screenreader.h"
 #include "ui/settingsdialog.h"
 #include "ui/sound.h"
-#include "ui/windowkit.h"
+#include "ui/windowplacement.h"
 
 namespace kerbona::ui {
 

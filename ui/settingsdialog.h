@@ -12,7 +12,7 @@
 #include "data/settingsinforce.h"
 #include "ui/spinedit.h"
 
-#include "ui/windowkit.h"
+#include "ui/fixeddialog.h"
 
 namespace kerbona::ui {
 
