@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "data/records.h"
+
 namespace kerbona::data {
 
 int SettingsInForce::removeInterval() const {

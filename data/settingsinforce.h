@@ -45,7 +45,6 @@ class SettingsInForce {
 public:
     static constexpr int kMinInterval = 1, kMaxInterval = 10;
     static constexpr int kMinCount = 1, kMaxCount = 5;
-    static constexpr std::size_t kMaxNameLength = 20;
 
     // M, seconds between removals: held as the text of its number box.
     int removeInterval() const;

@@ -326,8 +326,8 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::FormCreate() {
-    for (int i = 1; i <= 10; ++i) {
-        for (int j = 1; j <= 10; ++j) {
+    for (int i = 1; i <= core::Board::kSize; ++i) {
+        for (int j = 1; j <= core::Board::kSize; ++j) {
             auto* square = new SquareButton(i, j, Panel1);
             square->setGeometry((j - 1) * 40, (i - 1) * 40, 40, 40);
             square->showState(game_.squares().at(i, j));
@@ -414,8 +414,8 @@ void MainWindow::tellBoardChanges() {
     const News news = std::exchange(news_, News::None);
     const bool knightMoved = std::exchange(knightMoved_, false);
     auto describeStale = [this] {
-        for (int i = 1; i <= 10; ++i) {
-            for (int j = 1; j <= 10; ++j) {
+        for (int i = 1; i <= core::Board::kSize; ++i) {
+            for (int j = 1; j <= core::Board::kSize; ++j) {
                 if (std::exchange(stale_[i - 1][j - 1], false))
                     describeSquare(i, j);
             }
@@ -546,8 +546,8 @@ void MainWindow::setPauseChecked(bool checked) {
     const QSignalBlocker block(Sznetindts1);
     Sznetindts1->setChecked(checked);
     // A hidden square is "rejtve" during a pause and "eltűnt" otherwise.
-    for (int i = 1; i <= 10; ++i) {
-        for (int j = 1; j <= 10; ++j) {
+    for (int i = 1; i <= core::Board::kSize; ++i) {
+        for (int j = 1; j <= core::Board::kSize; ++j) {
             if (acting_ > 0)
                 stale_[i - 1][j - 1] = true;
             else

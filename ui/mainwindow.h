@@ -45,7 +45,7 @@ public:
     // The controls, by the names the game's rules use.
     BoardPanel* Panel1;  // takes the focus for keyboard play
     QLabel* Image1;
-    std::array<std::array<SquareButton*, 10>, 10> SquareButtons{};  // [row - 1][col - 1]
+    core::Board::PerSquare<SquareButton*> SquareButtons{};  // [row - 1][col - 1]
     QFrame* Panel3;
     QLabel* Image3;
     QLabel* Label2;  // the clock
@@ -150,7 +150,7 @@ private:
     QWidget* client_;
     std::array<QShortcut*, 4> letters_{};
     int acting_ = 0;
-    std::array<std::array<bool, 10>, 10> stale_{};
+    core::Board::PerSquare<bool> stale_{};
     bool knightMoved_ = false;
     int knightRow_ = 1;
     int knightCol_ = 1;

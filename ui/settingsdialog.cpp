@@ -8,6 +8,7 @@
 #include <QShowEvent>
 
 #include "data/globals.h"
+#include "data/records.h"
 #include "data/settingsfile.h"
 #include "ui/controls.h"
 #include "ui/globals.h"
@@ -139,7 +140,7 @@ void SettingsDialog::build() {
     Edit1 = new QLineEdit(GroupBox4);
     Edit1->setGeometry(8, 24, 273, 21);
     Edit1->setAccessibleName(t.nameBox);
-    Edit1->setMaxLength(static_cast<int>(data::SettingsInForce::kMaxNameLength));
+    Edit1->setMaxLength(static_cast<int>(data::kMaxNameLength));
 
     RadioGroup1 = new GroupFrame(t.firstMove, this);
     RadioGroup1->setGeometry(304, 8, 153, 89);

@@ -28,6 +28,7 @@
 
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "core/board.h"
 #include "data/settingsinforce.h"
 #include "displays.h"
 #include "scriptedrandom.h"
@@ -133,8 +134,8 @@ private:
     }
     // The square of the first move number marked in reach of the knight.
     std::pair<int, int> firstHint() const {
-        for (int r = 1; r <= 10; ++r)
-            for (int c = 1; c <= 10; ++c)
+        for (int r = 1; r <= core::Board::kSize; ++r)
+            for (int c = 1; c <= core::Board::kSize; ++c)
                 if (ui::Form1->SquareButtons[r - 1][c - 1]->captionColour() == Qt::white &&
                     !ui::Form1->SquareButtons[r - 1][c - 1]->text().isEmpty())
                     return {r, c};
