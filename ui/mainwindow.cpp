@@ -40,8 +40,9 @@ namespace kerbona::ui {
 
 namespace {
 
-// The window's texts, in one place, where Qt Linguist finds them under the window's name. The
-// pause button's other captions come from the game, which switches them.
+// The window's texts, where Qt Linguist finds them under the window's name; what a screen reader
+// is told is in accessiblenames.cpp, under the same name. The pause button's other captions come
+// from the game, which switches them.
 struct Texts {
     QString caption = QCoreApplication::translate("MainWindow", "Kerbona");
     QString pause = QCoreApplication::translate("MainWindow", "PAUSE");
