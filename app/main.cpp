@@ -17,8 +17,8 @@
 #include "data/settingsinforce.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
+#include "ui/pictures.h"
 #include "ui/soundplayer.h"
-#include "ui/windowkit.h"
 
 namespace {
 

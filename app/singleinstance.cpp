@@ -20,7 +20,7 @@
 #include <QThread>
 
 #include "app/privatedir.h"
-#include "ui/windowkit.h"
+#include "ui/messagebox.h"
 
 namespace kerbona::app {
 

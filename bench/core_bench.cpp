@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -40,7 +41,7 @@ public:
     void setGameOverScore(const std::string&) override { ++gamesOver; }
     void runGameOverDialog() override {}
     void fillNameEntry(int, const std::string&, const std::string&) override {}
-    void runNameEntry(std::string&) override {}
+    std::optional<std::string> runNameEntry() override { return std::nullopt; }
     void runSettingsDialog() override {}
     void runAboutDialog() override {}
     void runClearListDialog() override {}

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -63,9 +64,8 @@ public:
     void setGameOverScore(const std::string&) override { ++gamesOver; }
     void runGameOverDialog() override {}
     void fillNameEntry(int, const std::string&, const std::string&) override {}
-    void runNameEntry(std::string& name) override {
-        name = "Soak player " + std::to_string(gamesOver);
-        ++gamesOver;
+    std::optional<std::string> runNameEntry() override {
+        return "Soak player " + std::to_string(gamesOver++);
     }
     void runSettingsDialog() override {}
     void runAboutDialog() override {}

@@ -11,7 +11,7 @@ class BestResults {
 public:
     virtual ~BestResults() = default;
 
-    // The place a score would take, 1 to 10, or 11 for none.
+    // The place a score would take, 1 to data::kPlaces, or data::kNoPlace for none.
     virtual std::uint8_t rankOf(std::int32_t score) const = 0;
     // A result at its place, with the settings in force it was played at.
     virtual void insert(std::uint8_t place, const std::string& playerName, std::int32_t score,

@@ -21,6 +21,9 @@ struct Square {
 class Board {
 public:
     static constexpr int kSize = 10;
+    // One T a square, [row - 1][col - 1].
+    template <class T>
+    using PerSquare = std::array<std::array<T, kSize>, kSize>;
 
     const Square& at(int row, int col) const { return squares_[row - 1][col - 1]; }
     void setDown(int row, int col, bool down);
@@ -35,7 +38,7 @@ private:
     Square& cell(int row, int col) { return squares_[row - 1][col - 1]; }
     void notify(int row, int col) const;
 
-    std::array<std::array<Square, kSize>, kSize> squares_{};
+    PerSquare<Square> squares_{};
 };
 
 }  // namespace kerbona::core

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "data/hitlist.h"
 #include "data/twodigits.h"
 
 namespace kerbona::core {
@@ -274,7 +275,7 @@ void Game::endGame() {
     window_.setTimerEnabled(Timer::Check, false);
     window_.playSound(Sound::Over);
     const std::uint8_t rank = results_.rankOf(Score);
-    if (rank > 10) {
+    if (rank > data::kPlaces) {
         window_.setGameOverScore(std::to_string(Score));
         window_.playSound(Sound::Over2);
         window_.runGameOverDialog();

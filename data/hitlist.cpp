@@ -108,7 +108,7 @@ void LoadHitList(const std::filesystem::path& file, THitList& list) {
 }
 
 std::uint8_t HitRank(const THitList& list, std::int32_t score) {
-    std::uint8_t rank = kPlaces + 1;
+    std::uint8_t rank = kNoPlace;
     for (int place = kPlaces; place >= 1; --place) {
         if (score > static_cast<std::int32_t>(list[static_cast<std::size_t>(place - 1)].Score)) {
             rank = static_cast<std::uint8_t>(place);

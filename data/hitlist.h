@@ -13,6 +13,8 @@ namespace kerbona::data {
 
 inline constexpr const char* kHitListFileName = "HISCORE.DAT";
 inline constexpr int kPlaces = 10;
+// The rank of a score that takes no place.
+inline constexpr std::uint8_t kNoPlace = kPlaces + 1;
 
 // Index 0 holds place 1.
 using THitList = std::array<THitRec, kPlaces>;
@@ -24,13 +26,14 @@ THitList DefaultHitList();
 // keeping the records read before it.
 void LoadHitList(const std::filesystem::path& file, THitList& list);
 
-// 1..10, or 11 for no place.
+// 1..kPlaces, or kNoPlace.
 std::uint8_t HitRank(const THitList& list, std::int32_t score);
 
 void InsertHit(THitList& list, std::uint8_t place, std::string_view playerName, int removeCount,
                int removeInterval, std::uint8_t mins, std::uint8_t secs, std::int32_t score);
 
-// The table's cells, [row][column], 11 rows by 5 columns; cell (0, 0) stays empty.
+// The table's cells, [row][column]: the headings, then a row a place, in 5 columns; cell (0, 0)
+// stays empty.
 using HitListTable = std::array<std::array<std::string, 5>, kPlaces + 1>;
 HitListTable HitListRows(const THitList& list);
 

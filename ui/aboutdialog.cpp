@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 
-#include "ui/windowkit.h"
+#include "ui/controls.h"
+#include "ui/messagebox.h"
+#include "ui/pictures.h"
 
 namespace kerbona::ui {
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/windowkit.h"
+#include "ui/fixeddialog.h"
 
 namespace kerbona::ui {
 

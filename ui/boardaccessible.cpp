@@ -3,12 +3,15 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
+#include "core/board.h"
 #include "ui/boardpanel.h"
 #include "ui/squarebutton.h"
 
 namespace kerbona::ui {
 
 namespace {
+
+constexpr int kSize = core::Board::kSize;
 
 BoardPanel* boardOf(const QWidget* square) {
     return qobject_cast<BoardPanel*>(square->parentWidget());
@@ -58,7 +61,7 @@ public:
 
     // The squares only, row by row from the top left; the background picture and the focus
     // frame are decoration.
-    int childCount() const override { return 100; }
+    int childCount() const override { return kSize * kSize; }
 
     // The focus is on a square; the board around it is not a second focused object.
     QAccessible::State state() const override {
@@ -68,9 +71,9 @@ public:
     }
 
     QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= 100)
+        if (index < 0 || index >= kSize * kSize)
             return nullptr;
-        QWidget* square = board()->square(index / 10 + 1, index % 10 + 1);
+        QWidget* square = board()->square(index / kSize + 1, index % kSize + 1);
         return square ? QAccessible::queryAccessibleInterface(square) : nullptr;
     }
 
@@ -79,7 +82,7 @@ public:
             return -1;
         if (auto* square = qobject_cast<SquareButton*>(child->object())) {
             if (board()->square(square->row(), square->col()) == square)
-                return (square->row() - 1) * 10 + square->col() - 1;
+                return (square->row() - 1) * kSize + square->col() - 1;
         }
         return -1;
     }
@@ -87,11 +90,11 @@ public:
     QAccessibleInterface* focusChild() const override {
         if (!board()->hasFocus())
             return nullptr;
-        return child((board()->focusRow() - 1) * 10 + board()->focusCol() - 1);
+        return child((board()->focusRow() - 1) * kSize + board()->focusCol() - 1);
     }
 
     QAccessibleInterface* childAt(int x, int y) const override {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < kSize * kSize; ++i) {
             QAccessibleInterface* square = child(i);
             if (square && square->rect().contains(x, y))
                 return square;

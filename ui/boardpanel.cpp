@@ -15,6 +15,7 @@ namespace kerbona::ui {
 
 namespace {
 
+constexpr int kSize = core::Board::kSize;
 constexpr int kSquareSize = 40;
 
 // The frame over the focused place. It lets every mouse event through to what lies below, and
@@ -58,14 +59,14 @@ void BoardPanel::addSquare(int row, int col, QWidget* square) {
 }
 
 QWidget* BoardPanel::square(int row, int col) const {
-    if (row < 1 || row > 10 || col < 1 || col > 10)
+    if (row < 1 || row > kSize || col < 1 || col > kSize)
         return nullptr;
     return squares_[row - 1][col - 1];
 }
 
 void BoardPanel::setFocusCell(int row, int col) {
-    row = std::clamp(row, 1, 10);
-    col = std::clamp(col, 1, 10);
+    row = std::clamp(row, 1, kSize);
+    col = std::clamp(col, 1, kSize);
     if (row == row_ && col == col_)
         return;
     clearNews();

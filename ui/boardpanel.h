@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QWidget>
 
+#include "core/board.h"
+
 namespace kerbona::ui {
 
 // The panel takes the focus (Tab or a click) and keeps a focused place on the board, rows and
@@ -51,7 +53,7 @@ private:
     void setCuesShown(bool shown);
     void updateFrame();
 
-    std::array<std::array<QWidget*, 10>, 10> squares_{};
+    core::Board::PerSquare<QWidget*> squares_{};
     QWidget* frame_;
     int row_ = 1;
     int col_ = 1;

@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 
 #include "data/hitlist.h"
+#include "ui/controls.h"
 #include "ui/guard.h"
-#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 

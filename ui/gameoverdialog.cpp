@@ -3,9 +3,10 @@
 
 #include <QCoreApplication>
 
+#include "ui/controls.h"
+#include "ui/gamefont.h"
 #include "ui/groupframe.h"
 #include "ui/screenreader.h"
-#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "ui/windowkit.h"
+#include "ui/fixeddialog.h"
 
 namespace kerbona::ui {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ui/windowkit.h"
+#include "ui/messagebox.h"
 
 namespace kerbona::ui {
 

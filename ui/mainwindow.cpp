@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -22,24 +21,29 @@
 #include "data/hitlist.h"
 #include "data/ioerror.h"
 #include "ui/aboutdialog.h"
+#include "ui/accessiblenames.h"
+#include "ui/bestresultsgrid.h"
 #include "ui/clearlistdialog.h"
-#include "ui/fittedtext.h"
+#include "ui/controls.h"
+#include "ui/gamefont.h"
 #include "ui/gameoverdialog.h"
 #include "ui/globals.h"
 #include "ui/guard.h"
 #include "ui/nameentrydialog.h"
+#include "ui/pictures.h"
 #include "ui/screenreader.h"
 #include "ui/settingsdialog.h"
 #include "ui/sound.h"
 #include "ui/titlebar.h"
-#include "ui/windowkit.h"
+#include "ui/windowplacement.h"
 
 namespace kerbona::ui {
 
 namespace {
 
-// The window's texts, in one place, where Qt Linguist finds them under the window's name. The
-// pause button's other captions come from the game, which switches them.
+// The window's texts, where Qt Linguist finds them under the window's name; what a screen reader
+// is told is in accessiblenames.cpp, under the same name. The pause button's other captions come
+// from the game, which switches them.
 struct Texts {
     QString caption = QCoreApplication::translate("MainWindow", "Kerbona");
     QString pause = QCoreApplication::translate("MainWindow", "PAUSE");
@@ -62,50 +66,11 @@ struct Texts {
     QString helpMenu = QCoreApplication::translate("MainWindow", "&Súgó");
     QString topics = QCoreApplication::translate("MainWindow", "&Témakörök...");
     QString about = QCoreApplication::translate("MainWindow", "&Névjegy...");
-
-    // What a screen reader says. %1 is a place such as C5 (column A..J from the left, row 1..10
-    // from the top), %2 a move number.
-    QString board = QCoreApplication::translate("MainWindow", "Tábla");
-    QString scoreValue = QCoreApplication::translate("MainWindow", "Pontszám: %1");
-    QString timeValue = QCoreApplication::translate("MainWindow", "Idő: %1");
-    QString squareFree = QCoreApplication::translate("MainWindow", "%1, szabad");
-    QString squareHint =
-        QCoreApplication::translate("MainWindow", "%1, szabad, %2. lehetséges lépés");
-    QString squareVisited = QCoreApplication::translate("MainWindow", "%1, %2. lépés");
-    QString squareKnight = QCoreApplication::translate("MainWindow", "%1, huszár, %2. lépés");
-    QString squareKnightAlone = QCoreApplication::translate("MainWindow", "%1, huszár");
-    QString squareRemoved = QCoreApplication::translate("MainWindow", "%1, eltűnt");
-    QString squareHidden = QCoreApplication::translate("MainWindow", "%1, rejtve");
-    // The news told after a command; %1 is the focused square's name as above.
-    QString refused = QCoreApplication::translate("MainWindow", "Szabálytalan lépés");
-    QString paused = QCoreApplication::translate("MainWindow", "Szünet");
-    QString resumed = QCoreApplication::translate("MainWindow", "Folytatás, %1");
-    QString newGameNews = QCoreApplication::translate("MainWindow", "Új játék, %1");
-    QString newGameAlone = QCoreApplication::translate("MainWindow", "Új játék");
-    QString scoreAndTime = QCoreApplication::translate("MainWindow", "Pontszám: %1, idő: %2");
-    QString bestResults = QCoreApplication::translate("MainWindow", "Legjobb eredmények");
 };
 
 const Texts& texts() {
     static const Texts t;
     return t;
-}
-
-// A square's place and state as a screen reader says it: "C5, huszár, 23. lépés".
-QString squareName(int row, int col, const core::Square& square, bool paused) {
-    const QString place = QChar(u'A' + (col - 1)) + QString::number(row);
-    const QString number = QString::fromStdString(square.Caption);
-    const Texts& t = texts();
-    if (!square.Visible)
-        return (paused ? t.squareHidden : t.squareRemoved).arg(place);
-    if (square.Down)
-        return number.isEmpty() ? t.squareKnightAlone.arg(place)
-                                : t.squareKnight.arg(place, number);
-    if (number.isEmpty())
-        return t.squareFree.arg(place);
-    if (square.Colour == core::CaptionColour::White)
-        return t.squareHint.arg(place, number);
-    return t.squareVisited.arg(place, number);
 }
 
 // A panel with a sunken 2-px edge and a raised 1-px bevel inside it; returns the inside, which
@@ -139,22 +104,6 @@ QUrl helpFileUrl() {
     const QByteArray path = QByteArray::fromStdString((dir / "KERBONA.HTM").native());
     return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
 }
-
-// Sets a table's header text where it differs, so that an unchanged list sends no change.
-void setHeader(QTableWidget* table, Qt::Orientation orientation, int section, const QString& text) {
-    const bool horizontal = orientation == Qt::Horizontal;
-    QTableWidgetItem* item =
-        horizontal ? table->horizontalHeaderItem(section) : table->verticalHeaderItem(section);
-    if (item && item->text() == text)
-        return;
-    if (horizontal)
-        table->setHorizontalHeaderItem(section, new QTableWidgetItem(text));
-    else
-        table->setVerticalHeaderItem(section, new QTableWidgetItem(text));
-}
-
-constexpr int kGridWidths[5] = {20, 121, 42, 35, 37};
-constexpr int kGridRowHeight = 18;
 
 }  // namespace
 
@@ -202,7 +151,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildBoard() {
     Panel1 = new BoardPanel(client_);
-    Panel1->setAccessibleName(texts().board);
+    Panel1->setAccessibleName(boardName());
     Panel1->setGeometry(8, 7, 402, 401);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
@@ -234,7 +183,7 @@ void MainWindow::buildPanels() {
     Label2 = makeLabel(inside, QStringLiteral("00:00"), {40, 16, 94, 37}, gameFont(32, true),
                        Qt::AlignCenter);
     Image4 = makePicture(inside, QStringLiteral(":/art/hourglass.svg"), {40, 40}, {-8, 30, 33, 41});
-    Label2->setAccessibleName(texts().timeValue.arg(Label2->text()));
+    Label2->setAccessibleName(clockName(Label2->text()));
     Label4 = makeLabel(inside, texts().pause, {136, 1, 41, 17}, gameFont());
     Label4->hide();
 
@@ -242,7 +191,7 @@ void MainWindow::buildPanels() {
     Image2 = makePicture(inside, QStringLiteral(":/art/rings.svg"), {173, 53}, {0, 0, 173, 53});
     lblpont = makeLabel(inside, QStringLiteral("0"), {40, 8, 94, 36}, gameFont(32, true),
                         Qt::AlignCenter);
-    lblpont->setAccessibleName(texts().scoreValue.arg(lblpont->text()));
+    lblpont->setAccessibleName(scoreName(lblpont->text()));
     Image5 = makePicture(inside, QStringLiteral(":/art/tick.svg"), {25, 25}, {144, 24, 25, 25});
 
     Label1 = makeLabel(client_, texts().time, {474, 85, 19, 13}, gameFont(11, true));
@@ -306,72 +255,9 @@ void MainWindow::updateLetterShortcut(int index) {
 }
 
 void MainWindow::buildHitListGrid() {
-    HitListGrid = new QTableWidget(11, 5, client_);
+    HitListGrid = new BestResultsGrid(client_);
     HitListGrid->setGeometry(416, 194, 265, 213);
-    HitListGrid->setAccessibleName(texts().bestResults);
-    HitListGrid->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    HitListGrid->horizontalHeader()->hide();
-    HitListGrid->verticalHeader()->hide();
-    HitListGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    HitListGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    HitListGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    HitListGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    HitListGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    HitListGrid->setFocusPolicy(Qt::NoFocus);
-    HitListGrid->setTabKeyNavigation(false);
-    HitListGrid->setWordWrap(false);
-    HitListGrid->setShowGrid(true);
-    HitListGrid->setGridStyle(Qt::SolidLine);
-    HitListGrid->setCornerButtonEnabled(false);
-    HitListGrid->setItemDelegate(new FittedTextDelegate(HitListGrid));
-    // A Qt section holds its grid line; these sizes leave each cell the width and height it
-    // has on the old grid, whose lines lay between the cells, so 11 rows fill the table exactly.
-    for (int c = 0; c < 5; ++c)
-        HitListGrid->setColumnWidth(c, kGridWidths[c] + 1);
-    for (int r = 0; r < 11; ++r)
-        HitListGrid->setRowHeight(r, kGridRowHeight + 1);
-    HitListGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    HitListGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-
-    // The selection is drawn highlighted although the table never has the focus.
-    QPalette pal = HitListGrid->palette();
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
-    HitListGrid->setPalette(pal);
-
-    const QBrush face = palette().button();
-    for (int r = 0; r < 11; ++r) {
-        for (int c = 0; c < 5; ++c) {
-            auto* item = new QTableWidgetItem;
-            if (r == 0 || c == 0) {
-                item->setFlags(Qt::ItemIsEnabled);  // fixed: never selected
-                item->setBackground(face);
-            } else {
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            }
-            HitListGrid->setItem(r, c, item);
-        }
-    }
-    HitListGrid->selectRow(selectedRow_);
-    // The table never has the focus, so no cell is current: a current cell would be reported
-    // focused beside the square that really is.
-    HitListGrid->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    connect(HitListGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    HitListGrid->selectionModel()->setCurrentIndex(QModelIndex(),
-                                                                   QItemSelectionModel::NoUpdate);
-            });
-    // A click on a fixed cell would clear the selection; the old grid kept the selected row.
-    connect(HitListGrid, &QTableWidget::itemSelectionChanged, this, [this] {
-        const auto ranges = HitListGrid->selectedRanges();
-        if (ranges.isEmpty()) {
-            const QSignalBlocker block(HitListGrid);
-            HitListGrid->selectRow(selectedRow_);
-        } else {
-            selectedRow_ = ranges.first().topRow();
-        }
-    });
+    HitListGrid->setAccessibleName(bestResultsName());
 
     PopupMenu1 = new QMenu(this);
     Listatrlse1 = PopupMenu1->addAction(texts().clearList);
@@ -443,8 +329,8 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::FormCreate() {
-    for (int i = 1; i <= 10; ++i) {
-        for (int j = 1; j <= 10; ++j) {
+    for (int i = 1; i <= core::Board::kSize; ++i) {
+        for (int j = 1; j <= core::Board::kSize; ++j) {
             auto* square = new SquareButton(i, j, Panel1);
             square->setGeometry((j - 1) * 40, (i - 1) * 40, 40, 40);
             square->showState(game_.squares().at(i, j));
@@ -531,8 +417,8 @@ void MainWindow::tellBoardChanges() {
     const News news = std::exchange(news_, News::None);
     const bool knightMoved = std::exchange(knightMoved_, false);
     auto describeStale = [this] {
-        for (int i = 1; i <= 10; ++i) {
-            for (int j = 1; j <= 10; ++j) {
+        for (int i = 1; i <= core::Board::kSize; ++i) {
+            for (int j = 1; j <= core::Board::kSize; ++j) {
                 if (std::exchange(stale_[i - 1][j - 1], false))
                     describeSquare(i, j);
             }
@@ -569,25 +455,9 @@ void MainWindow::tellBoardChanges() {
 }
 
 QString MainWindow::newsText(News news, bool onArrival) const {
-    const Texts& t = texts();
     const QWidget* focused = Panel1->square(Panel1->focusRow(), Panel1->focusCol());
     const QString here = focused ? focused->accessibleName() : QString();
-    switch (news) {
-        case News::Refused:
-            return t.refused;
-        case News::Paused:
-            return pauseChecked() ? t.paused : t.resumed.arg(here);
-        case News::Resumed:
-            return t.resumed.arg(here);
-        case News::NewGame:
-            // Arriving on the knight's square, the screen reader says the square itself.
-            return onArrival ? t.newGameAlone : t.newGameNews.arg(here);
-        case News::ScoreAndTime:
-            return t.scoreAndTime.arg(lblpont->text(), Label2->text());
-        case News::None:
-            break;
-    }
-    return {};
+    return ui::newsText(news, onArrival, pauseChecked(), here, lblpont->text(), Label2->text());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -656,11 +526,11 @@ void MainWindow::describeSquare(int row, int col) {
 
 void MainWindow::setScoreText(const std::string& text) {
     lblpont->setText(QString::fromStdString(text));
-    rename(lblpont, texts().scoreValue.arg(lblpont->text()));
+    rename(lblpont, scoreName(lblpont->text()));
 }
 void MainWindow::setClockText(const std::string& text) {
     Label2->setText(QString::fromStdString(text));
-    rename(Label2, texts().timeValue.arg(Label2->text()));
+    rename(Label2, clockName(Label2->text()));
 }
 void MainWindow::setClockVisible(bool visible) {
     Label2->setVisible(visible);
@@ -679,8 +549,8 @@ void MainWindow::setPauseChecked(bool checked) {
     const QSignalBlocker block(Sznetindts1);
     Sznetindts1->setChecked(checked);
     // A hidden square is "rejtve" during a pause and "eltűnt" otherwise.
-    for (int i = 1; i <= 10; ++i) {
-        for (int j = 1; j <= 10; ++j) {
+    for (int i = 1; i <= core::Board::kSize; ++i) {
+        for (int j = 1; j <= core::Board::kSize; ++j) {
             if (acting_ > 0)
                 stale_[i - 1][j - 1] = true;
             else
@@ -721,21 +591,7 @@ void MainWindow::insert(std::uint8_t place, const std::string& playerName, std::
 }
 
 void MainWindow::showBestResults() {
-    const data::HitListTable rows = data::HitListRows(data::HitList);
-    for (int r = 0; r < 11; ++r) {
-        for (int c = 0; c < 5; ++c) {
-            if (r == 0 && c == 0)
-                continue;  // never written
-            HitListGrid->item(r, c)->setText(QString::fromStdString(rows[r][c]));
-        }
-    }
-    // The hidden headers carry the headings and the places for a screen reader: the first row
-    // and the first column, as a sighted player reads the table.
-    for (int c = 0; c < 5; ++c)
-        setHeader(HitListGrid, Qt::Horizontal, c, QString::fromStdString(rows[0][c]));
-    for (int r = 0; r < 11; ++r)
-        setHeader(HitListGrid, Qt::Vertical, r,
-                  r == 0 ? QString() : QString::fromStdString(rows[r][0]));
+    HitListGrid->showRows(data::HitListRows(data::HitList));
 }
 
 void MainWindow::keep() {

@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
-#include <QTableWidget>
 #include <QToolButton>
 
 #include "core/bestresults.h"
@@ -23,6 +22,8 @@
 #include "core/random.h"
 #include "core/window.h"
 #include "data/settingsinforce.h"
+#include "ui/accessiblenames.h"
+#include "ui/bestresultsgrid.h"
 #include "ui/boardpanel.h"
 #include "ui/squarebutton.h"
 #include "ui/timer.h"
@@ -44,7 +45,7 @@ public:
     // The controls, by the names the game's rules use.
     BoardPanel* Panel1;  // takes the focus for keyboard play
     QLabel* Image1;
-    std::array<std::array<SquareButton*, 10>, 10> SquareButtons{};  // [row - 1][col - 1]
+    core::Board::PerSquare<SquareButton*> SquareButtons{};  // [row - 1][col - 1]
     QFrame* Panel3;
     QLabel* Image3;
     QLabel* Label2;  // the clock
@@ -63,7 +64,7 @@ public:
     QToolButton* SpeedButton4;  // "S&zünet" / "&Folytatás"
     QToolButton* SpeedButton3;  // "&Beállítások"
     QToolButton* SpeedButton2;  // "&Kilépés"
-    QTableWidget* HitListGrid;
+    BestResultsGrid* HitListGrid;
     QMenu* PopupMenu1;     // the table's context menu
     QAction* Listatrlse1;  // "Lista törlése..."
 
@@ -124,9 +125,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What a screen reader is told once a command or tick has changed the board.
-    enum class News { None, Refused, Paused, Resumed, NewGame, ScoreAndTime };
-
     void buildBoard();
     void buildPanels();
     void buildToolbar();
@@ -145,15 +143,14 @@ private:
     // follows the knight, then the news is told.
     void act(const std::function<void()>& command, News news = News::None, bool byPlayer = true);
     void tellBoardChanges();
-    QString newsText(News news, bool onArrival) const;
+    QString newsText(News news, bool onArrival) const;  // as told now
 
     data::SettingsInForce& inForce_;
     core::Game game_;
     QWidget* client_;
     std::array<QShortcut*, 4> letters_{};
-    int selectedRow_ = 1;
     int acting_ = 0;
-    std::array<std::array<bool, 10>, 10> stale_{};
+    core::Board::PerSquare<bool> stale_{};
     bool knightMoved_ = false;
     int knightRow_ = 1;
     int knightCol_ = 1;

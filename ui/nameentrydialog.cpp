@@ -8,7 +8,9 @@
 #include <QPalette>
 #include <QTimer>
 
-#include "ui/windowkit.h"
+#include "ui/controls.h"
+#include "ui/gamefont.h"
+#include "ui/pictures.h"
 
 namespace kerbona::ui {
 

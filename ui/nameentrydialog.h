@@ -9,7 +9,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "ui/windowkit.h"
+#include "ui/fixeddialog.h"
 
 namespace kerbona::ui {
 

@@ -5,9 +5,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "ui/controls.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
-#include "ui/windowkit.h"
 
 namespace kerbona::ui {
 

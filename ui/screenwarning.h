@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSize>
 
-#include "ui/windowkit.h"
+#include "ui/fixeddialog.h"
 
 namespace kerbona::ui {
 

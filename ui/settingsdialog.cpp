@@ -10,12 +10,14 @@
 
 #include "data/difficultyscale.h"
 #include "data/globals.h"
+#include "data/records.h"
 #include "data/settingsfile.h"
+#include "ui/controls.h"
 #include "ui/globals.h"
 #include "ui/groupframe.h"
 #include "ui/guard.h"
 #include "ui/mainwindow.h"
-#include "ui/windowkit.h"
+#include "ui/messagebox.h"
 
 namespace kerbona::ui {
 

@@ -16,7 +16,7 @@
 #include "data/settingsinforce.h"
 #include "ui/spinedit.h"
 
-#include "ui/windowkit.h"
+#include "ui/fixeddialog.h"
 
 namespace kerbona::ui {
 

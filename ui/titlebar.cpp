@@ -17,7 +17,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "ui/windowkit.h"
+#include "ui/gamefont.h"
 
 namespace kerbona::ui {
 

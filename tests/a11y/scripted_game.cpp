@@ -9,7 +9,7 @@
 #include "scriptedrandom.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
-#include "ui/windowkit.h"
+#include "ui/pictures.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/board.h"
 #include "core/random.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
@@ -79,8 +80,8 @@ struct Fixture : test::MainWindowFixture {
     }
     // The first square in reading order that the game marks as a possible move.
     std::pair<int, int> firstHint() const {
-        for (int r = 1; r <= 10; ++r)
-            for (int c = 1; c <= 10; ++c)
+        for (int r = 1; r <= core::Board::kSize; ++r)
+            for (int c = 1; c <= core::Board::kSize; ++c)
                 if (square(r, c)->captionColour() == Qt::white && !square(r, c)->text().isEmpty())
                     return {r, c};
         return {0, 0};

@@ -21,11 +21,13 @@
 #include "dialogdriver.h"
 #include "mainwindowfixture.h"
 #include "ui/aboutdialog.h"
+#include "ui/gamefont.h"
 #include "ui/gameoverdialog.h"
 #include "ui/globals.h"
 #include "ui/groupframe.h"
+#include "ui/messagebox.h"
+#include "ui/pictures.h"
 #include "ui/settingsdialog.h"
-#include "ui/windowkit.h"
 
 using namespace kerbona;
 using namespace kerbona::test;

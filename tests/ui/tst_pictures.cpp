@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "mainwindowfixture.h"
+#include "ui/pictures.h"
 #include "ui/rawpicture.h"
-#include "ui/windowkit.h"
 
 using namespace kerbona;
 

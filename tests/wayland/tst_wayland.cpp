@@ -33,6 +33,7 @@
 
 #include "app/singleinstance.h"
 #include "app/startup.h"
+#include "core/board.h"
 #include "data/settingsinforce.h"
 #include "displays.h"
 #include "scriptedrandom.h"
@@ -41,11 +42,11 @@
 #include "ui/gameoverdialog.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
+#include "ui/messagebox.h"
 #include "ui/nameentrydialog.h"
 #include "ui/screenwarning.h"
 #include "ui/settingsdialog.h"
 #include "ui/titlebar.h"
-#include "ui/windowkit.h"
 
 using namespace kerbona;
 
@@ -279,8 +280,8 @@ private:
     }
     // The square of the first move number marked in reach of the knight.
     std::pair<int, int> firstHint() const {
-        for (int r = 1; r <= 10; ++r)
-            for (int c = 1; c <= 10; ++c)
+        for (int r = 1; r <= core::Board::kSize; ++r)
+            for (int c = 1; c <= core::Board::kSize; ++c)
                 if (ui::Form1->SquareButtons[r - 1][c - 1]->captionColour() == Qt::white &&
                     !ui::Form1->SquareButtons[r - 1][c - 1]->text().isEmpty())
                     return {r, c};

@@ -1,0 +1,94 @@
+// What a screen reader is told of the main window. The texts stay in the window's context, where
+// Qt Linguist finds them beside the window's other texts.
+#include "ui/accessiblenames.h"
+
+#include <QCoreApplication>
+
+namespace kerbona::ui {
+
+namespace {
+
+struct Texts {
+    // %1 is a place such as C5, %2 a move number.
+    QString board = QCoreApplication::translate("MainWindow", "Tábla");
+    QString scoreValue = QCoreApplication::translate("MainWindow", "Pontszám: %1");
+    QString timeValue = QCoreApplication::translate("MainWindow", "Idő: %1");
+    QString squareFree = QCoreApplication::translate("MainWindow", "%1, szabad");
+    QString squareHint =
+        QCoreApplication::translate("MainWindow", "%1, szabad, %2. lehetséges lépés");
+    QString squareVisited = QCoreApplication::translate("MainWindow", "%1, %2. lépés");
+    QString squareKnight = QCoreApplication::translate("MainWindow", "%1, huszár, %2. lépés");
+    QString squareKnightAlone = QCoreApplication::translate("MainWindow", "%1, huszár");
+    QString squareRemoved = QCoreApplication::translate("MainWindow", "%1, eltűnt");
+    QString squareHidden = QCoreApplication::translate("MainWindow", "%1, rejtve");
+    // The news told after a command; %1 is the focused square's name as above.
+    QString refused = QCoreApplication::translate("MainWindow", "Szabálytalan lépés");
+    QString paused = QCoreApplication::translate("MainWindow", "Szünet");
+    QString resumed = QCoreApplication::translate("MainWindow", "Folytatás, %1");
+    QString newGameNews = QCoreApplication::translate("MainWindow", "Új játék, %1");
+    QString newGameAlone = QCoreApplication::translate("MainWindow", "Új játék");
+    QString scoreAndTime = QCoreApplication::translate("MainWindow", "Pontszám: %1, idő: %2");
+    QString bestResults = QCoreApplication::translate("MainWindow", "Legjobb eredmények");
+};
+
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+}  // namespace
+
+QString boardName() {
+    return texts().board;
+}
+
+QString bestResultsName() {
+    return texts().bestResults;
+}
+
+QString clockName(const QString& time) {
+    return texts().timeValue.arg(time);
+}
+
+QString scoreName(const QString& score) {
+    return texts().scoreValue.arg(score);
+}
+
+QString squareName(int row, int col, const core::Square& square, bool paused) {
+    const QString place = QChar(u'A' + (col - 1)) + QString::number(row);
+    const QString number = QString::fromStdString(square.Caption);
+    const Texts& t = texts();
+    if (!square.Visible)
+        return (paused ? t.squareHidden : t.squareRemoved).arg(place);
+    if (square.Down)
+        return number.isEmpty() ? t.squareKnightAlone.arg(place)
+                                : t.squareKnight.arg(place, number);
+    if (number.isEmpty())
+        return t.squareFree.arg(place);
+    if (square.Colour == core::CaptionColour::White)
+        return t.squareHint.arg(place, number);
+    return t.squareVisited.arg(place, number);
+}
+
+QString newsText(News news, bool onArrival, bool paused, const QString& here, const QString& score,
+                 const QString& time) {
+    const Texts& t = texts();
+    switch (news) {
+        case News::Refused:
+            return t.refused;
+        case News::Paused:
+            return paused ? t.paused : t.resumed.arg(here);
+        case News::Resumed:
+            return t.resumed.arg(here);
+        case News::NewGame:
+            // Arriving on the knight's square, the screen reader says the square itself.
+            return onArrival ? t.newGameAlone : t.newGameNews.arg(here);
+        case News::ScoreAndTime:
+            return t.scoreAndTime.arg(score, time);
+        case News::None:
+            break;
+    }
+    return {};
+}
+
+}  // namespace kerbona::ui
