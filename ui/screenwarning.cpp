@@ -5,8 +5,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "ui/globals.h"
-#include "ui/mainwindow.h"
 #include "ui/windowkit.h"
 
 namespace kerbona::ui {
@@ -92,8 +90,8 @@ void ScreenWarning::btnIgenClick() {
 
 void ScreenWarning::btnNemClick() {
     endProgram_ = true;
-    if (Form1)
-        Form1->close();
+    if (QWidget* window = parentWidget())
+        window->close();
     reject();
 }
 

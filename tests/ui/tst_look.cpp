@@ -22,7 +22,6 @@
 #include "mainwindowfixture.h"
 #include "ui/aboutdialog.h"
 #include "ui/gameoverdialog.h"
-#include "ui/globals.h"
 #include "ui/groupframe.h"
 #include "ui/settingsdialog.h"
 #include "ui/windowkit.h"
@@ -262,8 +261,6 @@ private slots:
 
     void dialogsFollowTheMainWindowsScreenNotItsPlace() {
         MainWindowFixture f;
-        ui::Form1 = f.form.get();
-        const auto clear = qScopeGuard([] { ui::Form1 = nullptr; });
         f.form->move(0, 0);
         ui::AboutDialog about(f.form.get());
         about.ensureBuilt();
