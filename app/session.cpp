@@ -64,14 +64,15 @@ void Session::start(core::RandomSource& random) {
     guarded(w.main, [&] { w.nameEntry = new NameEntryDialog(w.main); });
     guarded(w.main, [&] { w.about = new AboutDialog(w.main); });
     guarded(w.main, [&] { w.gameOver = new GameOverDialog(w.main); });
-    guarded(w.main, [&] { w.clearList = new ClearListDialog(w.main); });
+    guarded(w.main,
+            [&] { w.clearList = new ClearListDialog([this] { deleteHitList(); }, w.main); });
     if (w.main)
         w.main->setDialogs({w.settings, w.nameEntry, w.about, w.gameOver, w.clearList});
 
     // Last, on a screen below 800 x 600, the warning; its "&Nem" closes the main window.
     guarded(w.main, [&] {
         w.screenWarning = new ScreenWarning(w.main);
-        w.screenWarning->FormCreate();
+        w.screenWarning->warnIfTooSmall();
         endProgram_ = w.screenWarning->endProgram();
     });
 }
@@ -82,6 +83,10 @@ data::LoadResult Session::loadSettings() {
 
 data::SaveResult Session::saveSettings() {
     return data::SaveSettings(settingsFile_, settingsRecord_, inForce_);
+}
+
+void Session::deleteHitList() {
+    data::DeleteHitList(hitListFile_);
 }
 
 std::uint8_t Session::rankOf(std::int32_t score) const {

@@ -62,6 +62,8 @@ public:
     // The settings file into force, and the settings in force into it, through its record.
     data::LoadResult loadSettings();
     data::SaveResult saveSettings();
+    // The list's file deleted, for the next reload to make anew.
+    void deleteHitList();
 
     // The window over which keep() reports a failed write; start() makes it the main window.
     void reportTo(QWidget* parent) { reportTo_ = parent; }

@@ -65,14 +65,14 @@ bool ScreenWarning::tooSmall(QSize screenSize) {
     return screenSize.width() < 800 || screenSize.height() < 600;
 }
 
-void ScreenWarning::FormCreate() {
+void ScreenWarning::warnIfTooSmall() {
     // Without any screen there is nothing to measure, and nothing to warn about.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        FormCreate(screen->size() * screen->devicePixelRatio());
+        warnIfTooSmall(screen->size() * screen->devicePixelRatio());
     }
 }
 
-void ScreenWarning::FormCreate(QSize screenSize) {
+void ScreenWarning::warnIfTooSmall(QSize screenSize) {
     screenSize_ = screenSize;
     if (tooSmall(screenSize))
         exec();

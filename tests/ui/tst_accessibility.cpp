@@ -230,7 +230,7 @@ void AccessibilityTest::everyFocusableControlOfEveryWindowHasAName() {
     about.ensureBuilt();
     ui::GameOverDialog gameOver(&form);
     gameOver.ensureBuilt();
-    ui::ClearListDialog delHisco(&form);
+    ui::ClearListDialog delHisco({}, &form);
     delHisco.ensureBuilt();
     ui::ScreenWarning screenErr(&form);
     screenErr.ensureBuilt();

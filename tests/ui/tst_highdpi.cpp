@@ -41,7 +41,7 @@ private slots:
         about.ensureBuilt();
         ui::GameOverDialog gameOver(&form);
         gameOver.ensureBuilt();
-        ui::ClearListDialog delHisco(&form);
+        ui::ClearListDialog delHisco({}, &form);
         delHisco.ensureBuilt();
         ui::ScreenWarning screenErr(&form);
         screenErr.ensureBuilt();
