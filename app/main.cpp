@@ -9,13 +9,11 @@
 #include <QTimer>
 
 #include "app/commandline.h"
+#include "app/session.h"
 #include "app/singleinstance.h"
-#include "app/startup.h"
 #include "core/random.h"
 #include "data/hitlist.h"
 #include "data/settingsfile.h"
-#include "data/settingsinforce.h"
-#include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/pictures.h"
 #include "ui/soundplayer.h"
@@ -58,22 +56,23 @@ int play(QApplication& app, const QByteArray& activationToken) {
         }
     }
 
+    kerbona::core::SystemRandom random;
+    kerbona::app::Session session;
     // Connected before the windows exist: the small-screen warning's loop already serves it.
     QObject::connect(&instance, &kerbona::app::SingleInstance::raiseRequested,
-                     [](const QString& token) {
-                         kerbona::app::raiseWithoutRestoring(kerbona::ui::Form1, token);
+                     [&session](const QString& token) {
+                         kerbona::app::raiseWithoutRestoring(session.windows().main, token);
                      });
 
-    kerbona::data::SettingsInForce inForce;
-    kerbona::core::SystemRandom random;
-    kerbona::app::Windows windows(inForce, random);
-    if (windows.endProgram() || !kerbona::ui::Form1)
+    session.start(random);
+    kerbona::ui::MainWindow* window = session.windows().main;
+    if (session.endProgram() || !window)
         return 0;
 
-    kerbona::ui::Form1->show();
+    window->show();
     // The sound player (PulseAudio) comes in once the window's first frame is
     // drawn; a sound asked for before then loads it at once.
-    kerbona::ui::loadSoundPlayerAfterFirstFrame(kerbona::ui::Form1);
+    kerbona::ui::loadSoundPlayerAfterFirstFrame(window);
     app.exec();
     return 0;  // nothing is saved at exit
 }

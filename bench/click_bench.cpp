@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "app/session.h"
 #include "core/random.h"
 #include "data/settingsinforce.h"
 #include "ui/mainwindow.h"
@@ -68,7 +69,8 @@ private:
 // One main window, shown on the offscreen platform, in a working directory of its own.
 struct Fixture {
     QTemporaryDir dir;
-    kerbona::data::SettingsInForce inForce;
+    kerbona::app::Session session;
+    kerbona::data::SettingsInForce& inForce = session.inForce();
     kerbona::core::SystemRandom random;
     std::unique_ptr<MainWindow> form;
     PaintCounter counter;
@@ -77,8 +79,9 @@ struct Fixture {
         QDir::setCurrent(dir.path());
         inForce.setSoundOn(false);  // no audio device here; the click is measured, not the mixer
         inForce.setStartMode(1);    // the computer opens, so every click is a knight's move
-        form = std::make_unique<MainWindow>(inForce, random);
-        form->FormCreate();
+        form = std::make_unique<MainWindow>(inForce, session, session.hitList(), random);
+        session.reportTo(form.get());
+        session.reload();
         form->newGame();
         form->show();
         settle();

@@ -1,9 +1,10 @@
 // The confirmation before the best-results list is cleared.
 #include "ui/clearlistdialog.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 
-#include "data/hitlist.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
 
@@ -32,8 +33,9 @@ const Texts& texts() {
 
 }  // namespace
 
-ClearListDialog::ClearListDialog(QWidget* parent)
-    : FixedDialog(texts().caption, 305, 144, Centring::WhenFirstShown, parent) {}
+ClearListDialog::ClearListDialog(DeleteList deleteList, QWidget* parent)
+    : FixedDialog(texts().caption, 305, 144, Centring::WhenFirstShown, parent),
+      deleteList_(std::move(deleteList)) {}
 
 void ClearListDialog::build() {
     const Texts& t = texts();
@@ -65,7 +67,10 @@ void ClearListDialog::build() {
 }
 
 void ClearListDialog::BitBtn1Click() {
-    guarded(this, [] { data::DeleteHitList(data::kHitListFileName); });
+    guarded(this, [this] {
+        if (deleteList_)
+            deleteList_();
+    });
     done(QDialog::Accepted);
 }
 

@@ -1,6 +1,8 @@
 // The confirmation "Lista törlése" asked before the best-results list is cleared.
 #pragma once
 
+#include <functional>
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -11,7 +13,10 @@ namespace kerbona::ui {
 class ClearListDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit ClearListDialog(QWidget* parent = nullptr);
+    // What "&Igen" does to the list; without it the answer only closes the dialog.
+    using DeleteList = std::function<void()>;
+
+    explicit ClearListDialog(DeleteList deleteList = {}, QWidget* parent = nullptr);
 
     QLabel* Image2 = nullptr;
     QLabel* Label1 = nullptr;
@@ -26,6 +31,9 @@ public:
 
 protected:
     void build() override;
+
+private:
+    DeleteList deleteList_;
 };
 
 }  // namespace kerbona::ui

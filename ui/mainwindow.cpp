@@ -17,7 +17,6 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "data/globals.h"
 #include "data/hitlist.h"
 #include "data/ioerror.h"
 #include "ui/aboutdialog.h"
@@ -27,7 +26,6 @@
 #include "ui/controls.h"
 #include "ui/gamefont.h"
 #include "ui/gameoverdialog.h"
-#include "ui/globals.h"
 #include "ui/guard.h"
 #include "ui/nameentrydialog.h"
 #include "ui/pictures.h"
@@ -107,8 +105,9 @@ QUrl helpFileUrl() {
 
 }  // namespace
 
-MainWindow::MainWindow(data::SettingsInForce& inForce, core::RandomSource& random, QWidget* parent)
-    : QMainWindow(parent), inForce_(inForce), game_(*this, *this, inForce, random) {
+MainWindow::MainWindow(data::SettingsInForce& inForce, core::BestResults& results,
+                       const data::THitList& list, core::RandomSource& random, QWidget* parent)
+    : QMainWindow(parent), inForce_(inForce), list_(list), game_(*this, results, inForce, random) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(texts().caption);
     // The knight icon is the application's (set once in main), which every window inherits.
@@ -143,6 +142,7 @@ MainWindow::MainWindow(data::SettingsInForce& inForce, core::RandomSource& rando
     giveOwnTitleBar(this, TitleButtons::MinimiseAndClose);  // on Wayland
 
     inForce_.onBackgroundChange = [this](bool on) { setBackgroundPictureVisible(on); };
+    buildSquares();
 }
 
 MainWindow::~MainWindow() {
@@ -328,7 +328,7 @@ void MainWindow::buildMenus() {
                 [this] { lateAlt_ = altOffered_ > altDelivered_; });
 }
 
-void MainWindow::FormCreate() {
+void MainWindow::buildSquares() {
     for (int i = 1; i <= core::Board::kSize; ++i) {
         for (int j = 1; j <= core::Board::kSize; ++j) {
             auto* square = new SquareButton(i, j, Panel1);
@@ -347,7 +347,6 @@ void MainWindow::FormCreate() {
             describeSquare(i, j);
         }
     }
-    guarded(this, [this] { reload(); });
 }
 
 void MainWindow::newGame() {
@@ -580,59 +579,40 @@ void MainWindow::playSound(core::Sound sound) {
     ui::PlayWave(clipName(sound), inForce_);
 }
 
-std::uint8_t MainWindow::rankOf(std::int32_t score) const {
-    return data::HitRank(data::HitList, score);
-}
-
-void MainWindow::insert(std::uint8_t place, const std::string& playerName, std::int32_t score,
-                        std::uint8_t mins, std::uint8_t secs) {
-    data::InsertHit(data::HitList, place, playerName, inForce_.removeCount(),
-                    inForce_.removeInterval(), mins, secs, score);
-}
-
 void MainWindow::showBestResults() {
-    HitListGrid->showRows(data::HitListRows(data::HitList));
-}
-
-void MainWindow::keep() {
-    // A failed write is reported here, so that the caller (setting up a new game) goes on.
-    guarded(this, [] { data::WriteHitList(data::kHitListFileName, data::HitList); });
-}
-
-void MainWindow::reload() {
-    data::LoadHitList(data::kHitListFileName, data::HitList);
+    HitListGrid->showRows(data::HitListRows(list_));
 }
 
 void MainWindow::setGameOverScore(const std::string& scoreText) {
-    if (GameOverForm)
-        GameOverForm->setScore(QString::fromStdString(scoreText));
+    if (dialogs_.gameOver)
+        dialogs_.gameOver->setScore(QString::fromStdString(scoreText));
 }
 void MainWindow::runGameOverDialog() {
-    if (GameOverForm)
-        GameOverForm->exec();
+    if (dialogs_.gameOver)
+        dialogs_.gameOver->exec();
 }
 void MainWindow::fillNameEntry(int imageIndex, const std::string& rankText,
                                const std::string& message) {
-    if (ListInput)
-        ListInput->fill(imageIndex, QString::fromStdString(rankText),
-                        QString::fromStdString(message));
+    if (dialogs_.nameEntry)
+        dialogs_.nameEntry->fill(imageIndex, QString::fromStdString(rankText),
+                                 QString::fromStdString(message));
 }
 std::optional<std::string> MainWindow::runNameEntry() {
-    if (!ListInput)
+    if (!dialogs_.nameEntry)
         return std::nullopt;
-    return ListInput->ask();
+    return dialogs_.nameEntry->ask();
 }
 void MainWindow::runSettingsDialog() {
-    if (Options)
-        Options->exec();
+    if (dialogs_.settings)
+        dialogs_.settings->exec();
 }
 void MainWindow::runAboutDialog() {
-    if (AboutWindow)
-        AboutWindow->exec();
+    if (dialogs_.about)
+        dialogs_.about->exec();
 }
 void MainWindow::runClearListDialog() {
-    if (DelHiscoForm)
-        DelHiscoForm->exec();
+    if (dialogs_.clearList)
+        dialogs_.clearList->exec();
 }
 
 }  // namespace kerbona::ui

@@ -21,6 +21,7 @@
 #include "core/game.h"
 #include "core/random.h"
 #include "core/window.h"
+#include "data/hitlist.h"
 #include "data/settingsinforce.h"
 #include "ui/accessiblenames.h"
 #include "ui/bestresultsgrid.h"
@@ -30,15 +31,31 @@
 
 namespace kerbona::ui {
 
-class MainWindow : public QMainWindow, public core::Window, public core::BestResults {
+class SettingsDialog;
+class NameEntryDialog;
+class AboutDialog;
+class GameOverDialog;
+class ClearListDialog;
+
+class MainWindow : public QMainWindow, public core::Window {
     Q_OBJECT
 public:
-    MainWindow(data::SettingsInForce& inForce, core::RandomSource& random,
-               QWidget* parent = nullptr);
+    // The game keeps its results in results; the table shows list, which results holds.
+    MainWindow(data::SettingsInForce& inForce, core::BestResults& results,
+               const data::THitList& list, core::RandomSource& random, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    void FormCreate();  // the 100 squares, then the best results from their file
-    void newGame();     // as the game starts: no news for a screen reader
+    // The dialogs the game opens over this window, made after it; one not given is not opened.
+    struct Dialogs {
+        SettingsDialog* settings = nullptr;
+        NameEntryDialog* nameEntry = nullptr;
+        AboutDialog* about = nullptr;
+        GameOverDialog* gameOver = nullptr;
+        ClearListDialog* clearList = nullptr;
+    };
+    void setDialogs(const Dialogs& dialogs) { dialogs_ = dialogs; }
+
+    void newGame();  // as the game starts: no news for a screen reader
     void setBackgroundPictureVisible(bool visible);  // Image1 of the board
     core::Game& game() { return game_; }
 
@@ -112,13 +129,6 @@ public:
     void runAboutDialog() override;
     void runClearListDialog() override;
 
-    // core::BestResults
-    std::uint8_t rankOf(std::int32_t score) const override;
-    void insert(std::uint8_t place, const std::string& playerName, std::int32_t score,
-                std::uint8_t mins, std::uint8_t secs) override;
-    void reload() override;
-    void keep() override;
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -126,6 +136,7 @@ protected:
 
 private:
     void buildBoard();
+    void buildSquares();  // the 100 squares, last of all the window's controls
     void buildPanels();
     void buildToolbar();
     void buildHitListGrid();
@@ -146,7 +157,9 @@ private:
     QString newsText(News news, bool onArrival) const;  // as told now
 
     data::SettingsInForce& inForce_;
+    const data::THitList& list_;
     core::Game game_;
+    Dialogs dialogs_;
     QWidget* client_;
     std::array<QShortcut*, 4> letters_{};
     int acting_ = 0;

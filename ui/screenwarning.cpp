@@ -6,8 +6,6 @@
 #include <QScreen>
 
 #include "ui/controls.h"
-#include "ui/globals.h"
-#include "ui/mainwindow.h"
 
 namespace kerbona::ui {
 
@@ -67,14 +65,14 @@ bool ScreenWarning::tooSmall(QSize screenSize) {
     return screenSize.width() < 800 || screenSize.height() < 600;
 }
 
-void ScreenWarning::FormCreate() {
+void ScreenWarning::warnIfTooSmall() {
     // Without any screen there is nothing to measure, and nothing to warn about.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        FormCreate(screen->size() * screen->devicePixelRatio());
+        warnIfTooSmall(screen->size() * screen->devicePixelRatio());
     }
 }
 
-void ScreenWarning::FormCreate(QSize screenSize) {
+void ScreenWarning::warnIfTooSmall(QSize screenSize) {
     screenSize_ = screenSize;
     if (tooSmall(screenSize))
         exec();
@@ -92,8 +90,8 @@ void ScreenWarning::btnIgenClick() {
 
 void ScreenWarning::btnNemClick() {
     endProgram_ = true;
-    if (Form1)
-        Form1->close();
+    if (QWidget* window = parentWidget())
+        window->close();
     reject();
 }
 

@@ -14,8 +14,10 @@ class ScreenWarning : public FixedDialog {
 public:
     explicit ScreenWarning(QWidget* parent = nullptr);
 
-    void FormCreate();                               // the primary screen in device pixels
-    void FormCreate(QSize screenSize);               // the same with a given size
+    // Shown, modally, when the screen is too small: the primary screen in device pixels, or a
+    // given size. "&Nem" closes the window the warning was made over and ends the program.
+    void warnIfTooSmall();
+    void warnIfTooSmall(QSize screenSize);
     bool endProgram() const { return endProgram_; }  // "&Nem" was answered
 
     QLabel* Image1 = nullptr;

@@ -3,20 +3,18 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QShowEvent>
 
 #include "data/difficultyscale.h"
-#include "data/globals.h"
 #include "data/records.h"
 #include "data/settingsfile.h"
 #include "ui/controls.h"
-#include "ui/globals.h"
 #include "ui/groupframe.h"
 #include "ui/guard.h"
-#include "ui/mainwindow.h"
 #include "ui/messagebox.h"
 
 namespace kerbona::ui {
@@ -94,8 +92,10 @@ QString fromUtf8(const std::string& text) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(data::SettingsInForce& inForce, QWidget* parent)
-    : FixedDialog(texts().caption, 463, 246, Centring::EveryTimeShown, parent), inForce_(inForce) {
+SettingsDialog::SettingsDialog(data::SettingsInForce& inForce, Save save, QWidget* parent)
+    : FixedDialog(texts().caption, 463, 246, Centring::EveryTimeShown, parent),
+      inForce_(inForce),
+      save_(std::move(save)) {
     // The controls mirror the settings in force once they are made; until then the settings are
     // the only copy, and the game reads them there.
     inForce_.onChange = [this](data::Setting s) { refresh(s); };
@@ -250,23 +250,8 @@ void SettingsDialog::bindNameBox(data::Setting s, QLineEdit* box) {
     };
 }
 
-void SettingsDialog::FormCreate() {
-    guarded(this, [this] {
-        switch (data::LoadSettings(data::kSettingsFileName, data::Settings, inForce_)) {
-            case data::LoadResult::Loaded:
-                if (Form1)
-                    Form1->setBackgroundPictureVisible(inForce_.backgroundOn());
-                break;
-            case data::LoadResult::CannotSaveDefaults:
-                showCannotSave(this);
-                break;
-            case data::LoadResult::NotOpened:
-            case data::LoadResult::SavedDefaults:
-                break;
-        }
-    });
-    if (Form1)
-        Form1->newGame();
+void SettingsDialog::tellCannotSave() {
+    showCannotSave(this);
 }
 
 void SettingsDialog::FormShow() {
@@ -313,8 +298,7 @@ void SettingsDialog::btnDefaultClick() {
 
 void SettingsDialog::BitBtn1Click() {
     guarded(this, [this] {
-        if (data::SaveSettings(data::kSettingsFileName, data::Settings, inForce_) ==
-            data::SaveResult::CannotSave) {
+        if (save_ && save_() == data::SaveResult::CannotSave) {
             showCannotSave(this);
         }
     });

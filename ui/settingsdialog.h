@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include "data/settingsfile.h"
 #include "data/settingsinforce.h"
 #include "ui/spinedit.h"
 
@@ -23,11 +24,15 @@ namespace kerbona::ui {
 class SettingsDialog : public FixedDialog {
     Q_OBJECT
 public:
-    explicit SettingsDialog(data::SettingsInForce& inForce, QWidget* parent = nullptr);
+    // What OK does to keep the settings in force; without it OK only closes.
+    using Save = std::function<data::SaveResult()>;
+
+    explicit SettingsDialog(data::SettingsInForce& inForce, Save save = {},
+                            QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
-    // Loads "KERBONA.SET" into the settings in force, then starts the first game on every path.
-    void FormCreate();
+    // The fixed message that the settings cannot be saved, over this dialog.
+    void tellCannotSave();
 
     // The controls, by the names the game's rules use.
     QPushButton* BitBtn1 = nullptr;
@@ -77,6 +82,7 @@ private:
     std::array<std::function<void()>, data::kSettingCount> shows_;
 
     data::SettingsInForce& inForce_;
+    Save save_;
     bool inTrackBarChange_ = false;
 };
 

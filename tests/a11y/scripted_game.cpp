@@ -4,10 +4,8 @@
 #include <QApplication>
 #include <QByteArray>
 
-#include "app/startup.h"
-#include "data/settingsinforce.h"
+#include "app/session.h"
 #include "scriptedrandom.h"
-#include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/pictures.h"
 
@@ -23,10 +21,11 @@ int main(int argc, char** argv) {
         if (ok && n >= 1 && n <= 10)
             random.script.push_back(n);
     }
-    kerbona::data::SettingsInForce inForce;
-    kerbona::app::Windows windows(inForce, random);
-    if (windows.endProgram() || !kerbona::ui::Form1)
+    kerbona::app::Session session;
+    session.start(random);
+    kerbona::ui::MainWindow* window = session.windows().main;
+    if (session.endProgram() || !window)
         return 0;
-    kerbona::ui::Form1->show();
+    window->show();
     return app.exec();
 }

@@ -8,10 +8,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/startup.h"
+#include "app/session.h"
 #include "core/random.h"
 #include "data/settingsinforce.h"
-#include "ui/globals.h"
 #include "ui/mainwindow.h"
 
 namespace ui = kerbona::ui;
@@ -67,12 +66,12 @@ void LongPlay::manyGamesLeaveMemoryFlatAndNoDescriptorOpen() {
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());
 
-    kerbona::data::SettingsInForce inForce;
-    inForce.setSoundOn(false);  // no audio device here; the sound has its own tests
     kerbona::core::SystemRandom random;
-    kerbona::app::Windows windows(inForce, random);
-    QVERIFY(ui::Form1);
-    ui::MainWindow& form = *ui::Form1;
+    kerbona::app::Session session;
+    session.inForce().setSoundOn(false);  // no audio device here; the sound has its own tests
+    session.start(random);
+    QVERIFY(session.windows().main);
+    ui::MainWindow& form = *session.windows().main;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 

@@ -6,11 +6,11 @@
 
 #include <QTest>
 
+#include "app/session.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "scriptedrandom.h"
 #include "ui/gameoverdialog.h"
-#include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/nameentrydialog.h"
 
@@ -18,7 +18,8 @@ namespace kerbona::test {
 
 struct MainWindowFixture {
     WorkingDirectory cwd;
-    data::SettingsInForce inForce;
+    app::Session session;  // the settings in force and the best results, without the windows
+    data::SettingsInForce& inForce = session.inForce();
     ScriptedRandom random;
     std::unique_ptr<ui::MainWindow> form;
     // With the end-of-game dialogs in place a game can be played to its end.
@@ -28,28 +29,26 @@ struct MainWindowFixture {
     explicit MainWindowFixture(int startMode = 1, bool withEndDialogs = false) {
         inForce.setStartMode(startMode);
         random.script = {5, 5};
-        form = std::make_unique<ui::MainWindow>(inForce, random);
+        form = std::make_unique<ui::MainWindow>(inForce, session, session.hitList(), random);
+        session.reportTo(form.get());
         if (withEndDialogs) {
             gameOver = std::make_unique<ui::GameOverDialog>(form.get());
             gameOver->ensureBuilt();
             listInput = std::make_unique<ui::NameEntryDialog>(form.get());
             listInput->ensureBuilt();
-            ui::Form1 = form.get();
-            ui::GameOverForm = gameOver.get();
-            ui::ListInput = listInput.get();
+            form->setDialogs({.nameEntry = listInput.get(), .gameOver = gameOver.get()});
         }
-        form->FormCreate();
+        session.reload();
         form->newGame();
         form->show();
         form->activateWindow();
         (void)QTest::qWaitForWindowActive(form.get());
     }
     ~MainWindowFixture() {
-        if (gameOver) {
-            ui::Form1 = nullptr;
-            ui::GameOverForm = nullptr;
-            ui::ListInput = nullptr;
-        }
+        // The dialogs before the window they are made over, the window before the session.
+        gameOver.reset();
+        listInput.reset();
+        form.reset();
     }
 
     ui::SquareButton* square(int row, int col) const {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/session.h"
 #include "core/random.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
@@ -19,7 +20,6 @@
 #include "ui/aboutdialog.h"
 #include "ui/clearlistdialog.h"
 #include "ui/gameoverdialog.h"
-#include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/nameentrydialog.h"
 #include "ui/screenwarning.h"
@@ -216,11 +216,12 @@ void AccessibilityTest::theScoreAndTheClockAreAnnouncedAfterATick() {
 
 void AccessibilityTest::everyFocusableControlOfEveryWindowHasAName() {
     test::WorkingDirectory cwd;
-    data::SettingsInForce inForce;
+    app::Session session;
+    data::SettingsInForce& inForce = session.inForce();
     ScriptedRandom random;
-    MainWindow form(inForce, random);
-    form.FormCreate();
-    ui::SettingsDialog options(inForce, &form);
+    MainWindow form(inForce, session, session.hitList(), random);
+    session.reload();
+    ui::SettingsDialog options(inForce, {}, &form);
     options.ensureBuilt();
     ui::NameEntryDialog listInput(&form);
     listInput.ensureBuilt();
@@ -229,7 +230,7 @@ void AccessibilityTest::everyFocusableControlOfEveryWindowHasAName() {
     about.ensureBuilt();
     ui::GameOverDialog gameOver(&form);
     gameOver.ensureBuilt();
-    ui::ClearListDialog delHisco(&form);
+    ui::ClearListDialog delHisco({}, &form);
     delHisco.ensureBuilt();
     ui::ScreenWarning screenErr(&form);
     screenErr.ensureBuilt();

@@ -2,13 +2,12 @@
 // the name of a new best result in the table, and the next game at once.
 #include <QtTest>
 
+#include "app/session.h"
 #include "core/random.h"
-#include "data/globals.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "soundlog.h"
 #include "ui/gameoverdialog.h"
-#include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/nameentrydialog.h"
 #include "ui/sound.h"
@@ -32,25 +31,20 @@ class GameEnd : public QObject {
 private:
     struct Run {
         kerbona::test::WorkingDirectory cwd;
-        kerbona::data::SettingsInForce inForce;
+        kerbona::app::Session session;
+        kerbona::data::SettingsInForce& inForce = session.inForce();
         FixedRandom random;
-        ui::MainWindow form{inForce, random};
+        ui::MainWindow form{inForce, session, session.hitList(), random};
         ui::GameOverDialog gameOver{&form};
         ui::NameEntryDialog listInput{&form};
 
         Run() {
             gameOver.ensureBuilt();
             listInput.ensureBuilt();
-            ui::Form1 = &form;
-            ui::GameOverForm = &gameOver;
-            ui::ListInput = &listInput;
-            form.FormCreate();
+            form.setDialogs({.nameEntry = &listInput, .gameOver = &gameOver});
+            session.reportTo(&form);
+            session.reload();
             form.newGame();
-        }
-        ~Run() {
-            ui::Form1 = nullptr;
-            ui::GameOverForm = nullptr;
-            ui::ListInput = nullptr;
         }
 
         // The table row that holds a name, or -1.
@@ -110,7 +104,7 @@ private slots:
                  QStringLiteral("1500 ponttal feljutott a legjobbak listájára!"));
         QCOMPARE(kerbona::test::soundLog().history.mid(historyBefore), QStringList{"OVER"});
         QCOMPARE(run.rowOf("Gergő"), 1);
-        QCOMPARE(QString::fromStdString(kerbona::data::readName(kerbona::data::HitList[0].Name)),
+        QCOMPARE(QString::fromStdString(kerbona::data::readName(run.session.hitList()[0].Name)),
                  QStringLiteral("Gergő"));
         QCOMPARE(int(game.MoveNo), 1);
 

@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "data/settingsinforce.h"
+#include "app/session.h"
 #include "scriptedrandom.h"
 #include "ui/mainwindow.h"
 
@@ -62,9 +62,9 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
         const auto unset =
             qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
-        data::SettingsInForce inForce;
+        app::Session session;
         test::ScriptedRandom random;
-        ui::MainWindow form(inForce, random);
+        ui::MainWindow form(session.inForce(), session, session.hitList(), random);
         form.Tmakrk1->trigger();
 
         QCOMPARE(opener.opened.size(), 1);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/session.h"
 #include "core/random.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
@@ -26,11 +27,12 @@ private slots:
     void everyPictureIsRenderedAtTheScreensPixelRatio() {
         QCOMPARE(qApp->devicePixelRatio(), 2.0);
         test::WorkingDirectory cwd;
-        data::SettingsInForce inForce;
+        app::Session session;
+        data::SettingsInForce& inForce = session.inForce();
         core::SystemRandom random;
-        ui::MainWindow form(inForce, random);
-        form.FormCreate();
-        ui::SettingsDialog options(inForce, &form);
+        ui::MainWindow form(inForce, session, session.hitList(), random);
+        session.reload();
+        ui::SettingsDialog options(inForce, {}, &form);
         options.ensureBuilt();
         ui::NameEntryDialog listInput(&form);
         listInput.ensureBuilt();
@@ -39,7 +41,7 @@ private slots:
         about.ensureBuilt();
         ui::GameOverDialog gameOver(&form);
         gameOver.ensureBuilt();
-        ui::ClearListDialog delHisco(&form);
+        ui::ClearListDialog delHisco({}, &form);
         delHisco.ensureBuilt();
         ui::ScreenWarning screenErr(&form);
         screenErr.ensureBuilt();

@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "app/session.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "ui/aboutdialog.h"
@@ -13,6 +14,7 @@
 #include "ui/screenwarning.h"
 #include "ui/settingsdialog.h"
 
+using kerbona::app::Session;
 using kerbona::test::execWith;
 using kerbona::test::MessageBoxCatcher;
 using kerbona::test::typeKey;
@@ -115,7 +117,8 @@ private slots:
         QFETCH(int, key);
         WorkingDirectory cwd;
         writeFile(cwd.file("HISCORE.DAT"), QByteArray(280, 'x'));
-        ClearListDialog confirm;
+        Session session;
+        ClearListDialog confirm([&session] { session.deleteHitList(); });
         confirm.ensureBuilt();
         QWidget* focus = nullptr;
         const int result = execWith(confirm, [&] {
@@ -131,7 +134,8 @@ private slots:
     void yesDeletesTheListAndAFailedDeletionIsReported() {
         WorkingDirectory cwd;
         writeFile(cwd.file("HISCORE.DAT"), QByteArray(280, 'x'));
-        ClearListDialog confirm;
+        Session session;
+        ClearListDialog confirm([&session] { session.deleteHitList(); });
         confirm.ensureBuilt();
         const int yes =
             execWith(confirm, [&] { QTest::mouseClick(confirm.BitBtn1, Qt::LeftButton); });
@@ -190,7 +194,7 @@ private slots:
             if (wasShown)
                 QTest::mouseClick(warning.btnIgen, Qt::LeftButton);
         });
-        warning.FormCreate(screen);
+        warning.warnIfTooSmall(screen);
         QCoreApplication::processEvents();
         QCOMPARE(wasShown, shown);
         if (shown) {
@@ -210,7 +214,7 @@ private slots:
             openAfterEscape = warning.isVisible();
             typeKey(Qt::Key_Return);
         });
-        warning.FormCreate(QSize(640, 480));
+        warning.warnIfTooSmall(QSize(640, 480));
         QCOMPARE(focus, static_cast<QWidget*>(warning.btnNem));
         QVERIFY(openAfterEscape);
         QVERIFY(warning.endProgram());
@@ -232,7 +236,7 @@ private slots:
             if (wasShown)
                 warning.btnIgen->click();
         });
-        warning.FormCreate();
+        warning.warnIfTooSmall();
         QCoreApplication::processEvents();
         QCOMPARE(wasShown, ScreenWarning::tooSmall(pixels));
     }

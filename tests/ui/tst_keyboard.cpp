@@ -14,7 +14,6 @@
 #include "scriptedrandom.h"
 #include "soundlog.h"
 #include "ui/gameoverdialog.h"
-#include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/nameentrydialog.h"
 #include "ui/sound.h"
@@ -29,6 +28,8 @@ namespace {
 // showed and the score the game held at that moment.
 struct EndOfGameCloser {
     MainWindow* form = nullptr;
+    ui::GameOverDialog* gameOver = nullptr;
+    ui::NameEntryDialog* nameEntry = nullptr;
     QDialog* seen = nullptr;
     QString shownScore;
     std::int32_t gameScore = -1;
@@ -47,10 +48,10 @@ private:
         }
         seen = dialog;
         gameScore = form->game().Score;
-        if (dialog == ui::GameOverForm)
-            shownScore = ui::GameOverForm->Label2->text();
-        else if (dialog == ui::ListInput)
-            shownScore = ui::ListInput->Label1->text().section(QLatin1Char(' '), 0, 0);
+        if (dialog == gameOver)
+            shownScore = gameOver->Label2->text();
+        else if (dialog == nameEntry)
+            shownScore = nameEntry->Label1->text().section(QLatin1Char(' '), 0, 0);
         (void)QTest::qWaitForWindowActive(dialog);
         QTest::keyClick(dialog, Qt::Key_Return);
         closedByEnter = !dialog->isVisible();
@@ -126,6 +127,8 @@ void KeyboardTest::aWholeGameIsPlayedWithArrowsAndSpaceToTheEndOfGameDialog() {
     auto& game = f.form->game();
     EndOfGameCloser closer;
     closer.form = f.form.get();
+    closer.gameOver = f.gameOver.get();
+    closer.nameEntry = f.listInput.get();
     closer.arm();
 
     f.steerTo(3, 4);
@@ -154,7 +157,7 @@ void KeyboardTest::aWholeGameIsPlayedWithArrowsAndSpaceToTheEndOfGameDialog() {
     }
 
     QVERIFY2(moves > 2, "the tour took some steps before it ended");
-    QVERIFY(closer.seen == ui::GameOverForm || closer.seen == ui::ListInput);
+    QVERIFY(closer.seen == f.gameOver.get() || closer.seen == f.listInput.get());
     QCOMPARE(closer.shownScore, QString::number(closer.gameScore));
     QVERIFY(closer.closedByEnter);
     // The next game is on the board at once, opened by nobody yet.

@@ -23,7 +23,6 @@
 #include "ui/aboutdialog.h"
 #include "ui/gamefont.h"
 #include "ui/gameoverdialog.h"
-#include "ui/globals.h"
 #include "ui/groupframe.h"
 #include "ui/messagebox.h"
 #include "ui/pictures.h"
@@ -264,8 +263,6 @@ private slots:
 
     void dialogsFollowTheMainWindowsScreenNotItsPlace() {
         MainWindowFixture f;
-        ui::Form1 = f.form.get();
-        const auto clear = qScopeGuard([] { ui::Form1 = nullptr; });
         f.form->move(0, 0);
         ui::AboutDialog about(f.form.get());
         about.ensureBuilt();

@@ -13,15 +13,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/session.h"
 #include "core/random.h"
-#include "data/globals.h"
 #include "data/hitlist.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "mainwindowfixture.h"
 #include "scriptedrandom.h"
 #include "ui/gameoverdialog.h"
-#include "ui/globals.h"
 #include "ui/mainwindow.h"
 
 using namespace kerbona;
@@ -228,10 +227,10 @@ void MainWindowTest::ticksDriveTheClockAndTheScore() {
 
 void MainWindowTest::ticksBeforeTheFirstGameChangeNothing() {
     test::WorkingDirectory cwd;
-    data::SettingsInForce inForce;
+    app::Session session;
     ScriptedRandom random;
-    MainWindow form(inForce, random);
-    form.FormCreate();
+    MainWindow form(session.inForce(), session, session.hitList(), random);
+    session.reload();
     QVERIFY2(form.Timer1->isEnabled(), "the clock is created running");
 
     form.Timer1->fire();
@@ -318,7 +317,7 @@ void MainWindowTest::endOfGameWhilePausedShowsTheGameOverDialogAndKeepsThePause(
     Fixture f;
     ui::GameOverDialog dialog(f.form.get());
     dialog.ensureBuilt();
-    ui::GameOverForm = &dialog;
+    f.form->setDialogs({.gameOver = &dialog});
     f.key(Qt::Key_F3);
     QVERIFY(f.paused());
 
@@ -331,7 +330,7 @@ void MainWindowTest::endOfGameWhilePausedShowsTheGameOverDialogAndKeepsThePause(
     });
     f.random.script = {9, 9};
     f.key(Qt::Key_F10);
-    ui::GameOverForm = nullptr;
+    f.form->setDialogs({});
 
     QCOMPARE(shownScore, QStringLiteral("0"));
     QVERIFY2(blinking, "only the blink runs while the dialog is open");
@@ -427,7 +426,8 @@ void MainWindowTest::dialogCommandsLeaveTheGameRunning() {
 
 void MainWindowTest::tableContextMenuClearsAndReloadsTheList() {
     Fixture f;
-    data::HitList[0].Score = 4321;  // only in memory: the reload must bring back the file's list
+    // Only in memory: the reload must bring back the file's list.
+    f.session.hitList()[0].Score = 4321;
     f.form->showBestResults();
     QCOMPARE(f.form->HitListGrid->item(1, 2)->text(), QStringLiteral("4321"));
     // The file holds the default list, for the reload to bring back.

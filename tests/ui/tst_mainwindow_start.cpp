@@ -5,18 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTest>
 
-#include "app/startup.h"
+#include "app/session.h"
 #include "core/random.h"
-#include "data/globals.h"
 #include "data/settingsfile.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "ui/aboutdialog.h"
 #include "ui/clearlistdialog.h"
 #include "ui/gameoverdialog.h"
-#include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/nameentrydialog.h"
 #include "ui/screenwarning.h"
@@ -38,8 +37,8 @@ QByteArray contents(const QString& name) {
 }
 
 // The place where the computer's opening move stands, or an empty string.
-QString openingSquare() {
-    for (const auto& row : ui::Form1->SquareButtons)
+QString openingSquare(const app::Session& session) {
+    for (const auto& row : session.windows().main->SquareButtons)
         for (ui::SquareButton* s : row)
             if (s->isLatched() && s->text() == QLatin1String("1"))
                 return QStringLiteral("%1,%2").arg(s->row()).arg(s->col());
@@ -61,25 +60,28 @@ private slots:
 
 void StartUpTest::theSevenWindowsExistAfterStartAndAreGoneAfter() {
     test::WorkingDirectory cwd;
-    data::SettingsInForce inForce;
     FixedRandom random;
+    QList<QPointer<QWidget>> made;
     {
-        app::Windows windows(inForce, random);
-        QVERIFY(!windows.endProgram());
-        QVERIFY(ui::Form1 && ui::Options && ui::ListInput && ui::AboutWindow && ui::GameOverForm &&
-                ui::DelHiscoForm && ui::ScreenErr);
-        QVERIFY(ui::Form1->game().isSetUp());
-        QVERIFY(!ui::Form1->isVisible());  // shown by the entry point, once all exist
+        app::Session session;
+        session.start(random);
+        QVERIFY(!session.endProgram());
+        const app::Windows& w = session.windows();
+        made = {w.main, w.settings, w.nameEntry, w.about, w.gameOver, w.clearList, w.screenWarning};
+        for (const QPointer<QWidget>& window : made)
+            QVERIFY(window);
+        QVERIFY(w.main->game().isSetUp());
+        QVERIFY(!w.main->isVisible());  // shown by the entry point, once all exist
     }
-    QVERIFY(!ui::Form1 && !ui::Options && !ui::ListInput && !ui::AboutWindow && !ui::GameOverForm &&
-            !ui::DelHiscoForm && !ui::ScreenErr);
+    for (const QPointer<QWidget>& window : made)
+        QVERIFY(!window);
 }
 
 void StartUpTest::aFirstStartWritesTheDefaultListAndNoSettings() {
     test::WorkingDirectory cwd;
-    data::SettingsInForce inForce;
     FixedRandom random;
-    app::Windows windows(inForce, random);
+    app::Session session;
+    session.start(random);
 
     QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("HISCORE.DAT")});
@@ -93,24 +95,25 @@ void StartUpTest::aFirstStartWritesTheDefaultListAndNoSettings() {
         QCOMPARE(score, 1100 - 100 * place);
     }
     // The built-in settings select the computer's opening.
-    QCOMPARE(openingSquare(), QStringLiteral("5,5"));
+    QCOMPARE(openingSquare(session), QStringLiteral("5,5"));
 }
 
 void StartUpTest::closingDuringAGameWritesNothing() {
     test::WorkingDirectory cwd;
-    data::SettingsInForce inForce;
     FixedRandom random;
-    app::Windows windows(inForce, random);
+    app::Session session;
+    session.start(random);
     const QByteArray before = contents(QStringLiteral("HISCORE.DAT"));
     const QFileInfo info(QStringLiteral("HISCORE.DAT"));
     const QDateTime modified = info.lastModified();
     const auto changed = info.fileTime(QFile::FileMetadataChangeTime);
 
-    ui::Form1->show();
-    QTest::mouseClick(ui::Form1->SquareButtons[6][5], Qt::LeftButton);  // (7, 6): a move
-    ui::Form1->Timer1->fire();
-    QVERIFY(ui::Form1->game().MoveNo == 2);
-    QVERIFY(ui::Form1->close());
+    ui::MainWindow* form = session.windows().main;
+    form->show();
+    QTest::mouseClick(form->SquareButtons[6][5], Qt::LeftButton);  // (7, 6): a move
+    form->Timer1->fire();
+    QVERIFY(form->game().MoveNo == 2);
+    QVERIFY(form->close());
 
     QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("HISCORE.DAT")});
@@ -127,16 +130,16 @@ void StartUpTest::aShortListFileIsReportedAndTheFirstGameStillStarts() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(100, '\x03'));
     }
-    data::SettingsInForce inForce;
     FixedRandom random;
+    app::Session session;
     test::MessageBoxCatcher box;
     box.arm();
-    app::Windows windows(inForce, random);
+    session.start(random);
 
     QCOMPARE(box.seen, 1);
     QCOMPARE(box.title, QStringLiteral("Kerbona"));
     QCOMPARE(box.text, QStringLiteral("Read beyond end of file"));
-    QCOMPARE(openingSquare(), QStringLiteral("5,5"));
+    QCOMPARE(openingSquare(session), QStringLiteral("5,5"));
     QCOMPARE(QFileInfo(QStringLiteral("HISCORE.DAT")).size(), 280);  // whole again
 }
 
@@ -144,28 +147,29 @@ void StartUpTest::theDialogsMakeTheirControlsOnlyWhenFirstShown() {
     test::WorkingDirectory cwd;
     {
         // Stored settings that differ from the built-in ones: the player opens, and a name.
-        data::SettingsInForce stored;
-        stored.setStartMode(0);
-        stored.setDefaultName("Zsófi");
-        stored.setRemoveCount(3);
-        QVERIFY(data::SaveSettings(data::kSettingsFileName, data::Settings, stored) !=
-                data::SaveResult::CannotSave);
+        app::Session stored;
+        stored.inForce().setStartMode(0);
+        stored.inForce().setDefaultName("Zsófi");
+        stored.inForce().setRemoveCount(3);
+        QVERIFY(stored.saveSettings() != data::SaveResult::CannotSave);
     }
-    data::SettingsInForce inForce;
     FixedRandom random;
-    app::Windows windows(inForce, random);
+    app::Session session;
+    data::SettingsInForce& inForce = session.inForce();
+    session.start(random);
 
     // The creation handlers ran: the settings are in force and the first game follows them.
     QCOMPARE(inForce.startMode(), 0);
     QCOMPARE(inForce.defaultName(), std::string("Zsófi"));
-    QVERIFY(ui::Form1->game().isSetUp());
-    QCOMPARE(openingSquare(), QString());
+    QVERIFY(session.windows().main->game().isSetUp());
+    QCOMPARE(openingSquare(session), QString());
 
     // No dialog has made a control, not even once the main window shows and polishes them.
-    const QList<ui::FixedDialog*> dialogs{ui::Options,      ui::ListInput,    ui::AboutWindow,
-                                          ui::GameOverForm, ui::DelHiscoForm, ui::ScreenErr};
-    ui::Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(ui::Form1));
+    const app::Windows& w = session.windows();
+    const QList<ui::FixedDialog*> dialogs{w.settings, w.nameEntry, w.about,
+                                          w.gameOver, w.clearList, w.screenWarning};
+    session.windows().main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(session.windows().main));
     for (ui::FixedDialog* dialog : dialogs) {
         QVERIFY2(!dialog->isBuilt(), qPrintable(dialog->windowTitle()));
         QVERIFY2(dialog->findChildren<QWidget*>().isEmpty(), qPrintable(dialog->windowTitle()));
@@ -174,24 +178,24 @@ void StartUpTest::theDialogsMakeTheirControlsOnlyWhenFirstShown() {
     // Opened, the settings dialog shows the settings loaded at start.
     bool leftOpen = false;
     test::execWith(
-        *ui::Options,
-        [&inForce] {
-            QVERIFY(ui::Options->isBuilt());
-            QVERIFY(ui::Options->RadioPlayer->isChecked());
-            QCOMPARE(ui::Options->Edit1->text(), QStringLiteral("Zsófi"));
-            QCOMPARE(ui::Options->SpinEdit2->text(), QStringLiteral("3"));
-            QCOMPARE(ui::Options->TrackBar1->value(), 10 * 3 - inForce.removeInterval());
-            ui::Options->BitBtn1->click();
+        *w.settings,
+        [&inForce, &w] {
+            QVERIFY(w.settings->isBuilt());
+            QVERIFY(w.settings->RadioPlayer->isChecked());
+            QCOMPARE(w.settings->Edit1->text(), QStringLiteral("Zsófi"));
+            QCOMPARE(w.settings->SpinEdit2->text(), QStringLiteral("3"));
+            QCOMPARE(w.settings->TrackBar1->value(), 10 * 3 - inForce.removeInterval());
+            w.settings->BitBtn1->click();
         },
         &leftOpen);
     QVERIFY(!leftOpen);
     // The score the game gives before the dialog first shows waits for its controls: making them
     // there would come between the two end-of-game sounds.
-    ui::GameOverForm->setScore(QStringLiteral("42"));
-    QVERIFY(!ui::GameOverForm->isBuilt());
-    ui::GameOverForm->ensureBuilt();
-    QCOMPARE(ui::GameOverForm->Label2->text(), QStringLiteral("42"));
-    QCOMPARE(ui::GameOverForm->Label3->accessibleName(), QStringLiteral("Elért pontszám: 42"));
+    w.gameOver->setScore(QStringLiteral("42"));
+    QVERIFY(!w.gameOver->isBuilt());
+    w.gameOver->ensureBuilt();
+    QCOMPARE(w.gameOver->Label2->text(), QStringLiteral("42"));
+    QCOMPARE(w.gameOver->Label3->accessibleName(), QStringLiteral("Elért pontszám: 42"));
 }
 
 QTEST_MAIN(StartUpTest)

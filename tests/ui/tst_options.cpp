@@ -3,11 +3,12 @@
 #include <QFile>
 #include <QtTest>
 
-#include "data/globals.h"
+#include "app/session.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "ui/settingsdialog.h"
 
+using kerbona::app::Session;
 using kerbona::data::kSettingsRecSize;
 using kerbona::data::SettingsInForce;
 using kerbona::test::execWith;
@@ -26,14 +27,17 @@ private:
         QTest::keyClicks(box, text);
     }
 
+    // OK saves through the run's record into the working directory's file.
+    static SettingsDialog::Save savesTo(Session& session) {
+        return [&session] { return session.saveSettings(); };
+    }
+
     static void showActive(QDialog& dialog) {
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
     }
 
 private slots:
-    void init() { kerbona::data::Settings = {}; }
-
     void theTrackBarMovedByTheUserSetsBothBoxes_data() {
         QTest::addColumn<int>("position");
         QTest::addColumn<int>("fields");
@@ -213,8 +217,9 @@ private slots:
 
     void showingTheDialogPutsTheTrackBarOnTheBoxes() {
         kerbona::test::WorkingDirectory cwd;
-        SettingsInForce inForce;
-        SettingsDialog options(inForce);
+        Session session;
+        SettingsInForce& inForce = session.inForce();
+        SettingsDialog options(inForce, savesTo(session));
         options.ensureBuilt();
         inForce.setRemoveCount(2);
         inForce.setRemoveInterval(4);
@@ -224,8 +229,9 @@ private slots:
 
     void escapeDoesNothingAndEnterSavesAndCloses() {
         kerbona::test::WorkingDirectory cwd;
-        SettingsInForce inForce;
-        SettingsDialog options(inForce);
+        Session session;
+        SettingsInForce& inForce = session.inForce();
+        SettingsDialog options(inForce, savesTo(session));
         options.ensureBuilt();
         bool openAfterEscape = false;
         const int result = execWith(options, [&] {
@@ -247,9 +253,10 @@ private slots:
 
     void enterOnTheDefaultsButtonPressesItAndKeepsTheDialogOpen() {
         kerbona::test::WorkingDirectory cwd;
-        SettingsInForce inForce;
+        Session session;
+        SettingsInForce& inForce = session.inForce();
         inForce.setRemoveCount(4);
-        SettingsDialog options(inForce);
+        SettingsDialog options(inForce, savesTo(session));
         options.ensureBuilt();
         bool leftOpen = false;
         execWith(
@@ -266,8 +273,9 @@ private slots:
 
     void tabWalksTheControlsInOrderAndTheFocusIsKeptBetweenOpenings() {
         kerbona::test::WorkingDirectory cwd;
-        SettingsInForce inForce;
-        SettingsDialog options(inForce);
+        Session session;
+        SettingsInForce& inForce = session.inForce();
+        SettingsDialog options(inForce, savesTo(session));
         options.ensureBuilt();
         QList<QWidget*> walk;
         execWith(options, [&] {
@@ -298,7 +306,7 @@ private slots:
         QCOMPARE(second, static_cast<QWidget*>(options.SpinEdit1));
     }
 
-    void formCreateLoadsTheFileIntoTheControls() {
+    void theLoadedFileShowsInTheControlsAndOkWritesThemBack() {
         kerbona::test::WorkingDirectory cwd;
         QFile file(cwd.file("KERBONA.SET"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -310,12 +318,13 @@ private slots:
         bytes.append(QByteArray(16, '\x55'));
         file.write(bytes);
         file.close();
-        SettingsInForce inForce;
+        Session session;
+        SettingsInForce& inForce = session.inForce();
         QList<bool> background;
         inForce.onBackgroundChange = [&](bool on) { background << on; };
-        SettingsDialog options(inForce);
+        SettingsDialog options(inForce, savesTo(session));
         options.ensureBuilt();
-        options.FormCreate();
+        QCOMPARE(session.loadSettings(), kerbona::data::LoadResult::Loaded);
         QCOMPARE(options.SpinEdit1->text(), QStringLiteral("10"));
         QCOMPARE(options.SpinEdit2->text(), QStringLiteral("5"));
         QVERIFY(options.RadioComputer->isChecked());
@@ -343,8 +352,9 @@ private slots:
         kerbona::test::WorkingDirectory cwd;
         // A directory in the file's place can be neither opened nor created, also for root.
         QVERIFY(QDir(cwd.path()).mkdir("KERBONA.SET"));
-        SettingsInForce inForce;
-        SettingsDialog options(inForce);
+        Session session;
+        SettingsInForce& inForce = session.inForce();
+        SettingsDialog options(inForce, savesTo(session));
         options.ensureBuilt();
         kerbona::test::MessageBoxCatcher box;
         const int result = execWith(options, [&] {

@@ -31,16 +31,14 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/session.h"
 #include "app/singleinstance.h"
-#include "app/startup.h"
 #include "core/board.h"
-#include "data/settingsinforce.h"
 #include "displays.h"
 #include "scriptedrandom.h"
 #include "ui/aboutdialog.h"
 #include "ui/clearlistdialog.h"
 #include "ui/gameoverdialog.h"
-#include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/messagebox.h"
 #include "ui/nameentrydialog.h"
@@ -282,20 +280,23 @@ private:
     std::pair<int, int> firstHint() const {
         for (int r = 1; r <= core::Board::kSize; ++r)
             for (int c = 1; c <= core::Board::kSize; ++c)
-                if (ui::Form1->SquareButtons[r - 1][c - 1]->captionColour() == Qt::white &&
-                    !ui::Form1->SquareButtons[r - 1][c - 1]->text().isEmpty())
+                if (windows().main->SquareButtons[r - 1][c - 1]->captionColour() == Qt::white &&
+                    !windows().main->SquareButtons[r - 1][c - 1]->text().isEmpty())
                     return {r, c};
         return {0, 0};
     }
     // Steers the board's focus to a place with the arrows and presses Space there.
     void moveTo(std::pair<int, int> place) {
-        ui::BoardPanel* board = ui::Form1->Panel1;
+        ui::BoardPanel* board = windows().main->Panel1;
         while (board->focusRow() != place.first)
             key(board->focusRow() < place.first ? Qt::Key_Down : Qt::Key_Up);
         while (board->focusCol() != place.second)
             key(board->focusCol() < place.second ? Qt::Key_Right : Qt::Key_Left);
         key(Qt::Key_Space);
     }
+
+    // The game's windows once started.
+    const app::Windows& windows() const { return session_->windows(); }
 
     // The window as the compositor shows it, once it shows it at the window's own size, and
     // what its title bar reads; kept as a picture where KERBONA_SHOT_DIR names a folder.
@@ -326,9 +327,8 @@ private:
         return {};
     }
 
-    data::SettingsInForce inForce_;
     test::ScriptedRandom random_;
-    std::unique_ptr<app::Windows> windows_;
+    std::unique_ptr<app::Session> session_;
 };
 
 void InGame::startsOnTheCompositorsOutput() {
@@ -340,34 +340,37 @@ void InGame::startsOnTheCompositorsOutput() {
 
     DialogAnswerer warning;
     QString shownSize;
-    warning.answer = [&shownSize](QDialog* dialog) {
-        if (dialog != ui::ScreenErr)
+    warning.answer = [this, &shownSize](QDialog* dialog) {
+        ui::ScreenWarning* screenWarning = session_ ? windows().screenWarning : nullptr;
+        if (!screenWarning || dialog != screenWarning)
             return;
-        shownSize = ui::ScreenErr->res->text();
-        ui::ScreenErr->btnIgen->click();
+        shownSize = screenWarning->res->text();
+        screenWarning->btnIgen->click();
     };
     warning.arm();
     random_.script = {5, 5};
-    windows_ = std::make_unique<app::Windows>(inForce_, random_);
-    QVERIFY(!windows_->endProgram());
-    QVERIFY(ui::Form1);
+    session_ = std::make_unique<app::Session>();
+    session_->start(random_);
+    QVERIFY(!session_->endProgram());
+    QVERIFY(windows().main);
     const bool small = output.width() < 800 || output.height() < 600;
     QCOMPARE(warning.seen, small ? QStringList{QStringLiteral("Hiba")} : QStringList{});
     if (small)
         QCOMPARE(shownSize, QStringLiteral("%1 x %2").arg(output.width()).arg(output.height()));
 
-    ui::Form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(ui::Form1));
-    QCOMPARE(ui::Form1->centralWidget()->size(), QSize(684, 410));
-    QCOMPARE(ui::Form1->minimumSize(), ui::Form1->maximumSize());
-    QCOMPARE(ui::Form1->windowHandle()->minimumSize(), ui::Form1->windowHandle()->maximumSize());
-    QCOMPARE(ui::Form1->windowHandle()->minimumSize(), ui::Form1->size());
+    ui::MainWindow* form = windows().main;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(form->centralWidget()->size(), QSize(684, 410));
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    QCOMPARE(form->windowHandle()->minimumSize(), form->windowHandle()->maximumSize());
+    QCOMPARE(form->windowHandle()->minimumSize(), form->size());
 }
 
 void InGame::theMenuKeysTheLettersAndEveryDialogWork() {
-    if (!windows_)
+    if (!session_)
         QSKIP("the game did not start");
-    ui::MainWindow* form = ui::Form1;
+    ui::MainWindow* form = windows().main;
     QVERIFY(focus(form));
 
     // The toolbar letters: Z pauses, F resumes.
@@ -387,17 +390,18 @@ void InGame::theMenuKeysTheLettersAndEveryDialogWork() {
     // B and F9 open the settings, closed with OK (which writes the settings file); the list's
     // clearing is answered "&Nem"; the About window is closed with its OK button.
     DialogAnswerer answerer;
-    answerer.answer = [](QDialog* dialog) {
-        if (dialog == ui::Options)
-            ui::Options->BitBtn1->click();
-        else if (dialog == ui::DelHiscoForm)
-            ui::DelHiscoForm->BitBtn2->click();
-        else if (dialog == ui::AboutWindow)
-            ui::AboutWindow->BitBtn1->click();
-        else if (dialog == ui::ListInput)
-            ui::ListInput->BitBtn1->click();
-        else if (dialog == ui::GameOverForm)
-            ui::GameOverForm->BitBtn1->click();
+    const app::Windows& w = windows();
+    answerer.answer = [&w](QDialog* dialog) {
+        if (dialog == w.settings)
+            w.settings->BitBtn1->click();
+        else if (dialog == w.clearList)
+            w.clearList->BitBtn2->click();
+        else if (dialog == w.about)
+            w.about->BitBtn1->click();
+        else if (dialog == w.nameEntry)
+            w.nameEntry->BitBtn1->click();
+        else if (dialog == w.gameOver)
+            w.gameOver->BitBtn1->click();
     };
     answerer.arm();
     letter('B');
@@ -426,21 +430,22 @@ void InGame::theMenuKeysTheLettersAndEveryDialogWork() {
              (QSet<QString>{QStringLiteral("Beállítások"), QStringLiteral("Kerbona névjegye"),
                             QStringLiteral("Lista törlése"), QStringLiteral("Gratula!"),
                             QStringLiteral("Vége a játéknak")}));
-    for (QWidget* dialog : std::initializer_list<QWidget*>{
-             ui::Options, ui::AboutWindow, ui::DelHiscoForm, ui::ListInput, ui::GameOverForm})
+    for (QWidget* dialog :
+         std::initializer_list<QWidget*>{w.settings, w.about, w.clearList, w.nameEntry, w.gameOver})
         QVERIFY(dialog->isHidden());
-    QCOMPARE(form->HitListGrid->item(1, 1)->text(), ui::Options->Edit1->text());
+    QCOMPARE(form->HitListGrid->item(1, 1)->text(), w.settings->Edit1->text());
 }
 
 void InGame::theFirstCopyIsAskedWithTheSecondCopysToken() {
-    if (!windows_)
+    if (!session_)
         QSKIP("the game did not start");
     // This process holds the lock where the real game looks for it, as a first copy does.
     app::SingleInstance first;
     QCOMPARE(first.acquire(), app::SingleInstance::Role::First);
     QSignalSpy asked(&first, &app::SingleInstance::raiseRequested);
-    QObject::connect(&first, &app::SingleInstance::raiseRequested,
-                     [](const QString& token) { app::raiseWithoutRestoring(ui::Form1, token); });
+    QObject::connect(&first, &app::SingleInstance::raiseRequested, [this](const QString& token) {
+        app::raiseWithoutRestoring(windows().main, token);
+    });
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -456,14 +461,14 @@ void InGame::theFirstCopyIsAskedWithTheSecondCopysToken() {
     QCOMPARE(asked.at(0).at(0).toString(), kToken);
     // Handed to Qt's activation request and never left for a program started later.
     QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
-    QVERIFY(ui::Form1->isVisible());
-    QVERIFY(!ui::Form1->isMinimized());
+    QVERIFY(windows().main->isVisible());
+    QVERIFY(!windows().main->isMinimized());
 }
 
 void InGame::ctrlQAndKEndTheGame() {
-    if (!windows_)
+    if (!session_)
         QSKIP("the game did not start");
-    ui::MainWindow* form = ui::Form1;
+    ui::MainWindow* form = windows().main;
     QVERIFY(focus(form));
     key(Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!form->isVisible());
@@ -475,25 +480,25 @@ void InGame::ctrlQAndKEndTheGame() {
 }
 
 void InGame::eachTitleBarOffersOnlyItsWindowsButtons() {
-    if (!windows_)
+    if (!session_)
         QSKIP("the game did not start");
     QVERIFY(ui::drawsOwnTitleBars());
     const QList<Glyph> none;
     const QList<Glyph> minimiseAndClose{Glyph::Minimise, Glyph::Close};
 
-    QVERIFY(ui::Form1->isVisible());
+    QVERIFY(windows().main->isVisible());
     QApplication::setActiveWindow(nullptr);
     TitleBarReading reading;
-    QString problem = lookAt(ui::Form1, &reading);
+    QString problem = lookAt(windows().main, &reading);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY2(showsOnly(reading, minimiseAndClose), qPrintable(describe(reading)));
     // With the keyboard (given here as a seat would give it), the same bar in a darker colour.
     const QRgb withoutFocus = reading.colour;
-    QApplication::setActiveWindow(ui::Form1);
+    QApplication::setActiveWindow(windows().main);
     QVERIFY(QTest::qWaitFor(
         [&] {
             reading = {};
-            problem = lookAt(ui::Form1, &reading);
+            problem = lookAt(windows().main, &reading);
             return !problem.isEmpty() || reading.colour != withoutFocus;
         },
         kWaitMs));
@@ -501,11 +506,11 @@ void InGame::eachTitleBarOffersOnlyItsWindowsButtons() {
     QVERIFY2(showsOnly(reading, minimiseAndClose), qPrintable(describe(reading)));
     QVERIFY(qGray(reading.colour) < qGray(withoutFocus));
     // The main window's client area lies below the bar.
-    QCOMPARE(ui::Form1->centralWidget()->size(), QSize(684, 410));
+    QCOMPARE(windows().main->centralWidget()->size(), QSize(684, 410));
 
-    for (QDialog* dialog :
-         std::initializer_list<QDialog*>{ui::ScreenErr, ui::Options, ui::AboutWindow,
-                                         ui::DelHiscoForm, ui::ListInput, ui::GameOverForm}) {
+    for (QDialog* dialog : std::initializer_list<QDialog*>{
+             windows().screenWarning, windows().settings, windows().about, windows().clearList,
+             windows().nameEntry, windows().gameOver}) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         reading = {};
@@ -539,7 +544,7 @@ void InGame::eachTitleBarOffersOnlyItsWindowsButtons() {
         if (box->isVisible())
             box->done(0);
     });
-    ui::showMessage(ui::Form1, QMessageBox::NoIcon, QStringLiteral("Kerbona"),
+    ui::showMessage(windows().main, QMessageBox::NoIcon, QStringLiteral("Kerbona"),
                     QStringLiteral("Kerbona"));
     QVERIFY(looked);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -548,7 +553,7 @@ void InGame::eachTitleBarOffersOnlyItsWindowsButtons() {
 }
 
 void InGame::cleanupTestCase() {
-    windows_.reset();
+    session_.reset();
 }
 
 // ---- outside: the compositor, the real game, and the comparison with X11
