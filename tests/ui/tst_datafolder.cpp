@@ -126,15 +126,25 @@ public:
                    kStartTimeoutMs) &&
                QFileInfo(list).size() == 280 && process_.state() == QProcess::Running;
     }
-    QString said() {
+    // All the game has printed, once it has printed the awaited words (or stopped, or the wait
+    // ran out); then it is stopped. The copied files appear before the game tells of them, so
+    // a file of the right size does not mean the words are out yet.
+    QString said(const QString& awaited) {
+        (void)QTest::qWaitFor(
+            [&] {
+                said_ += QString::fromUtf8(process_.readAllStandardError());
+                return said_.contains(awaited) || process_.state() == QProcess::NotRunning;
+            },
+            kStartTimeoutMs);
         process_.kill();
         process_.waitForFinished(kStartTimeoutMs);
-        return QString::fromUtf8(process_.readAllStandardError());
+        return said_ + QString::fromUtf8(process_.readAllStandardError());
     }
 
 private:
     QTemporaryDir runtime_;
     QProcess process_;
+    QString said_;
 };
 
 }  // namespace
@@ -381,11 +391,12 @@ void DataFolderTest::theGameFromTheMenuPlaysInItsDataFolder() {
 
     Game game(places.home, elsewhere.path(), {QStringLiteral("--data-folder")});
     QVERIFY(game.wroteItsListIn(places.folder));
-    const QString said = game.said();
-    QVERIFY2(said.contains(QStringLiteral("kerbona: copied HISCORE.DAT and KERBONA.SET from %1 "
-                                          "into %2")
-                               .arg(places.home, places.folder)),
-             qPrintable(said));
+    const QString words = QStringLiteral(
+                              "kerbona: copied HISCORE.DAT and KERBONA.SET from %1 "
+                              "into %2")
+                              .arg(places.home, places.folder);
+    const QString said = game.said(words);
+    QVERIFY2(said.contains(words), qPrintable(said));
     QCOMPARE(modeOf(places.folder), mode_t(0700));
     QCOMPARE(readFile(places.inFolder(kList)), list.bytes);
     QCOMPARE(readFile(places.inFolder(kSettings)), settings.bytes);
@@ -410,12 +421,13 @@ void DataFolderTest::anUnusableDataFolderLeavesTheGameInTheFolderItStartedIn() {
     QVERIFY(writeFile(notAFolder, "not a folder"));
     Game game(places.home, start.path(), {QStringLiteral("--data-folder")}, notAFolder);
     QVERIFY(game.wroteItsListIn(start.path()));
-    const QString said = game.said();
-    QVERIFY2(said.contains(QStringLiteral("kerbona: the data folder cannot be used (%1/kerbona: "
-                                          "%2); the game keeps its files in the folder it was "
-                                          "started in, %3\n")
-                               .arg(notAFolder, errorOf(ENOTDIR), start.path())),
-             qPrintable(said));
+    const QString words = QStringLiteral(
+                              "kerbona: the data folder cannot be used (%1/kerbona: "
+                              "%2); the game keeps its files in the folder it was "
+                              "started in, %3\n")
+                              .arg(notAFolder, errorOf(ENOTDIR), start.path());
+    const QString said = game.said(words);
+    QVERIFY2(said.contains(words), qPrintable(said));
     QCOMPARE(readFile(notAFolder), QByteArray("not a folder"));
 }
 
@@ -426,11 +438,12 @@ void DataFolderTest::aFileThatCannotBeCopiedDoesNotStopTheGame() {
     QCOMPARE(::mkfifo(QFile::encodeName(places.inHome(kList)).constData(), 0600), 0);
     Game game(places.home, start.path(), {QStringLiteral("--data-folder")});
     QVERIFY(game.wroteItsListIn(places.folder));
-    const QString said = game.said();
-    QVERIFY2(said.contains(QStringLiteral("kerbona: %1 is not copied into the data folder: it "
-                                          "is not a regular file\n")
-                               .arg(places.inHome(kList))),
-             qPrintable(said));
+    const QString words = QStringLiteral(
+                              "kerbona: %1 is not copied into the data folder: it "
+                              "is not a regular file\n")
+                              .arg(places.inHome(kList));
+    const QString said = game.said(words);
+    QVERIFY2(said.contains(words), qPrintable(said));
     QCOMPARE(readFile(places.inFolder(kSettings)), kSavedSettings);
     QCOMPARE(modeOf(places.inHome(kList)), mode_t(0600));
     QVERIFY(QDir(start.path()).isEmpty());
