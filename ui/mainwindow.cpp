@@ -295,8 +295,8 @@ void MainWindow::buildMenus() {
     Jtkvge1 = add(Jtk1, t.endGame, Qt::Key_F10);
     runsCommand(Jtkvge1, &QAction::triggered, &core::Game::endGame);
     Jtk1->addSeparator();
-    Belltsok1 = add(Jtk1, t.quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(Belltsok1, &QAction::triggered, this, [this] { guarded(this, [this] { close(); }); });
+    Kilps1 = add(Jtk1, t.quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(Kilps1, &QAction::triggered, this, [this] { guarded(this, [this] { close(); }); });
 
     Belltsok2 = MainMenu1->addMenu(t.settingsMenu);
     ltalnosbelltsok1 = add(Belltsok2, t.settings, Qt::Key_F9);
@@ -489,7 +489,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // The menu's keys: their shortcuts are left to this handler (see buildMenus).
     const QKeySequence pressed(event->keyCombination());
-    for (QAction* action : {jjtk1, Sznetindts1, Jtkvge1, Belltsok1, ltalnosbelltsok1, Tmakrk1}) {
+    for (QAction* action : {jjtk1, Sznetindts1, Jtkvge1, Kilps1, ltalnosbelltsok1, Tmakrk1}) {
         if (action->shortcut() == pressed) {
             event->accept();
             if (action->isEnabled() && (!event->isAutoRepeat() || action->autoRepeat()))

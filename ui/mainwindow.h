@@ -85,13 +85,13 @@ public:
     QMenu* PopupMenu1;     // the table's context menu
     QAction* Listatrlse1;  // "Lista törlése..."
 
-    // The menus keep the names of the game's forms, which do not always follow the caption.
+    // The menus and their items are named after their captions, without accents or punctuation.
     QMenuBar* MainMenu1;
     QMenu* Jtk1;                       // "Já&ték"
     QAction* jjtk1;                    // "&Új játék", F2
     QAction* Sznetindts1;              // "&Szünet / indítás", F3
     QAction* Jtkvge1;                  // "Játék &vége", F10
-    QAction* Belltsok1;                // "&Kilépés", Ctrl+Q
+    QAction* Kilps1;                   // "&Kilépés", Ctrl+Q
     QMenu* Belltsok2;                  // "B&eállítások"
     QAction* ltalnosbelltsok1;         // "Ált&alános beállítások...", F9
     QAction* Legjobbaklistjnaktrlse1;  // "Legjobbak listájának &törlése..."
