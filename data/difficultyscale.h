@@ -7,8 +7,8 @@
 
 namespace kerbona::data::difficulty {
 
-inline constexpr const SettingSpec& kFields = spec(Setting::RemoveCount);
-inline constexpr const SettingSpec& kSeconds = spec(Setting::RemoveInterval);
+inline constexpr const SettingRow& kFields = settingRow(Setting::RemoveCount);
+inline constexpr const SettingRow& kSeconds = settingRow(Setting::RemoveInterval);
 // The positions one number of fields spans: one for each number of seconds.
 inline constexpr int kSpan = kSeconds.max - kSeconds.min + 1;
 // The last position, the hardest: the most fields, every fewest seconds.

@@ -16,14 +16,14 @@ struct TSettingsRec {
     SettingsRecBytes bytes{};
 
     // A setting of one byte.
-    std::uint8_t& byte(Setting s) { return bytes[spec(s).offset]; }
-    std::uint8_t byte(Setting s) const { return bytes[spec(s).offset]; }
+    std::uint8_t& byte(Setting s) { return bytes[settingRow(s).offset]; }
+    std::uint8_t byte(Setting s) const { return bytes[settingRow(s).offset]; }
     // A name setting's field.
     std::span<std::uint8_t, kNameFieldSize> nameField(Setting s) {
-        return std::span(bytes).subspan(spec(s).offset).first<kNameFieldSize>();
+        return std::span(bytes).subspan(settingRow(s).offset).first<kNameFieldSize>();
     }
     std::span<const std::uint8_t, kNameFieldSize> nameField(Setting s) const {
-        return std::span(bytes).subspan(spec(s).offset).first<kNameFieldSize>();
+        return std::span(bytes).subspan(settingRow(s).offset).first<kNameFieldSize>();
     }
 };
 SettingsRecBytes encode(const TSettingsRec& rec);

@@ -12,7 +12,7 @@ namespace kerbona::data {
 
 TSettingsRec recordFrom(const TSettingsRec& held, const SettingsInForce& inForce) {
     TSettingsRec rec = held;
-    for (const SettingSpec& row : kSettingRows) {
+    for (const SettingRow& row : kSettingRows) {
         if (row.kind == SettingKind::Name)
             writeName(rec.nameField(row.setting), inForce.text(row.setting));
         else
@@ -45,7 +45,7 @@ LoadResult LoadSettings(const std::filesystem::path& file, TSettingsRec& Setting
     }
     // The values pass through their rules, and the controls follow, in the load's order.
     for (Setting s : kLoadOrder) {
-        if (spec(s).kind == SettingKind::Name)
+        if (settingRow(s).kind == SettingKind::Name)
             inForce.setText(s, readName(Settings.nameField(s)));
         else
             inForce.setValue(s, Settings.byte(s));

@@ -8,7 +8,7 @@
 namespace kerbona::data {
 
 SettingsInForce::SettingsInForce() {
-    for (const SettingSpec& row : kSettingRows) {
+    for (const SettingRow& row : kSettingRows) {
         Held& h = held_[index(row.setting)];
         switch (row.kind) {
             case SettingKind::Number:
@@ -26,13 +26,13 @@ SettingsInForce::SettingsInForce() {
 }
 
 int SettingsInForce::value(Setting s) const {
-    const SettingSpec& row = spec(s);
+    const SettingRow& row = settingRow(s);
     const Held& h = held_[index(s)];
     return row.kind == SettingKind::Number ? readWholeNumber(h.text, row.min, row.max) : h.value;
 }
 
 void SettingsInForce::setValue(Setting s, int value) {
-    const SettingSpec& row = spec(s);
+    const SettingRow& row = settingRow(s);
     switch (row.kind) {
         case SettingKind::Number:
             setText(s, std::to_string(std::clamp(value, row.min, row.max)));
@@ -53,7 +53,7 @@ void SettingsInForce::setValue(Setting s, int value) {
 }
 
 void SettingsInForce::setText(Setting s, std::string text) {
-    const SettingSpec& row = spec(s);
+    const SettingRow& row = settingRow(s);
     if (row.kind == SettingKind::Name)
         text = firstCharacters(text, std::size_t(row.max));
     else if (row.kind != SettingKind::Number)
@@ -67,7 +67,7 @@ void SettingsInForce::setText(Setting s, std::string text) {
 
 void SettingsInForce::restoreBuiltInValues() {
     for (Setting s : kDefaultsOrder) {
-        const SettingSpec& row = spec(s);
+        const SettingRow& row = settingRow(s);
         if (row.kind == SettingKind::Name)
             setText(s, std::string(row.builtInName));
         else

@@ -30,7 +30,7 @@ enum class SettingKind {
     Name,    // text of at most max characters, stored in a name field
 };
 
-struct SettingSpec {
+struct SettingRow {
     Setting setting;
     SettingKind kind;
     std::size_t offset;            // its first byte in the settings record
@@ -41,7 +41,7 @@ struct SettingSpec {
     int defaultsStep;  // when the defaults button sets it, 1 first
 };
 
-inline constexpr auto kSettingRows = std::to_array<SettingSpec>({
+inline constexpr auto kSettingRows = std::to_array<SettingRow>({
     // clang-format off
     // setting                kind                 byte min max                  built-in value, name    load defaults
     {Setting::RemoveInterval, SettingKind::Number, 0,   1,  10,                  10, {},             2,   2},
@@ -56,36 +56,36 @@ inline constexpr auto kSettingRows = std::to_array<SettingSpec>({
 
 inline constexpr std::size_t kSettingCount = kSettingRows.size();
 
-constexpr const SettingSpec& spec(Setting s) {
+constexpr const SettingRow& settingRow(Setting s) {
     return kSettingRows[static_cast<std::size_t>(s)];
 }
 
 // The bytes a setting takes in the record.
-constexpr std::size_t recordWidth(const SettingSpec& row) {
+constexpr std::size_t recordWidth(const SettingRow& row) {
     return row.kind == SettingKind::Name ? kNameFieldSize : 1;
 }
 
 // The record ends with its last setting.
 inline constexpr std::size_t kSettingsRecSize = [] {
     std::size_t end = 0;
-    for (const SettingSpec& row : kSettingRows)
+    for (const SettingRow& row : kSettingRows)
         end = std::max(end, row.offset + recordWidth(row));
     return end;
 }();
 
 // The settings sorted by one of the two step columns.
-template <int SettingSpec::*step>
+template <int SettingRow::*step>
 constexpr std::array<Setting, kSettingCount> settingsInStepOrder() {
-    std::array<SettingSpec, kSettingCount> rows = kSettingRows;
+    std::array<SettingRow, kSettingCount> rows = kSettingRows;
     std::sort(rows.begin(), rows.end(),
-              [](const SettingSpec& a, const SettingSpec& b) { return a.*step < b.*step; });
+              [](const SettingRow& a, const SettingRow& b) { return a.*step < b.*step; });
     std::array<Setting, kSettingCount> order{};
     std::transform(rows.begin(), rows.end(), order.begin(),
-                   [](const SettingSpec& row) { return row.setting; });
+                   [](const SettingRow& row) { return row.setting; });
     return order;
 }
-inline constexpr auto kLoadOrder = settingsInStepOrder<&SettingSpec::loadStep>();
-inline constexpr auto kDefaultsOrder = settingsInStepOrder<&SettingSpec::defaultsStep>();
+inline constexpr auto kLoadOrder = settingsInStepOrder<&SettingRow::loadStep>();
+inline constexpr auto kDefaultsOrder = settingsInStepOrder<&SettingRow::defaultsStep>();
 
 namespace table_checks {
 
@@ -100,7 +100,7 @@ constexpr bool rowsInEnumOrder() {
 // Each byte of the record belongs to exactly one setting.
 constexpr bool bytesEachOnce() {
     std::array<int, kSettingsRecSize> owners{};
-    for (const SettingSpec& row : kSettingRows) {
+    for (const SettingRow& row : kSettingRows) {
         for (std::size_t b = row.offset; b < row.offset + recordWidth(row); ++b)
             ++owners[b];
     }
@@ -108,7 +108,7 @@ constexpr bool bytesEachOnce() {
 }
 
 constexpr bool valuesFitTheirRows() {
-    for (const SettingSpec& row : kSettingRows) {
+    for (const SettingRow& row : kSettingRows) {
         if (row.kind == SettingKind::Name) {
             if (row.min != 0 || row.max != int(kMaxNameLength) || row.builtIn != 0)
                 return false;
@@ -122,10 +122,10 @@ constexpr bool valuesFitTheirRows() {
     return true;
 }
 
-template <int SettingSpec::*step>
+template <int SettingRow::*step>
 constexpr bool stepsCountFromOne() {
     std::array<int, kSettingCount> seen{};
-    for (const SettingSpec& row : kSettingRows) {
+    for (const SettingRow& row : kSettingRows) {
         const int s = row.*step;
         if (s < 1 || s > int(kSettingCount))
             return false;
@@ -137,8 +137,8 @@ constexpr bool stepsCountFromOne() {
 static_assert(rowsInEnumOrder(), "a row's place is its Setting's value");
 static_assert(bytesEachOnce(), "the rows share out the record without gaps or overlaps");
 static_assert(valuesFitTheirRows(), "a built-in value outside its range, or a range a byte lacks");
-static_assert(stepsCountFromOne<&SettingSpec::loadStep>(), "the load steps run 1, 2, ...");
-static_assert(stepsCountFromOne<&SettingSpec::defaultsStep>(), "the defaults steps run 1, 2, ...");
+static_assert(stepsCountFromOne<&SettingRow::loadStep>(), "the load steps run 1, 2, ...");
+static_assert(stepsCountFromOne<&SettingRow::defaultsStep>(), "the defaults steps run 1, 2, ...");
 
 }  // namespace table_checks
 

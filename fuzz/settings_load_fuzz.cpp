@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         LoadResult r = LoadSettings(file, rec, inForce);
         // Whatever was read, the values in force obey their rules.
-        for (const SettingSpec& row : kSettingRows) {
+        for (const SettingRow& row : kSettingRows) {
             if (row.kind == SettingKind::Name) {
                 if (firstCharacters(inForce.text(row.setting), std::size_t(row.max)) !=
                     inForce.text(row.setting)) {

@@ -112,12 +112,12 @@ void SettingsDialog::build() {
 
     GroupBox1 = new GroupFrame(t.difficulty, this);
     GroupBox1->setGeometry(8, 8, 289, 161);
-    const data::SettingSpec& fields = data::spec(data::Setting::RemoveCount);
+    const data::SettingRow& fields = data::settingRow(data::Setting::RemoveCount);
     SpinEdit2 = new SpinEdit(fields.min, fields.max, GroupBox1);
     SpinEdit2->setGeometry(16, 21, 33, 22);
     SpinEdit2->setAccessibleName(t.countName);
     Label2 = makeLabel(GroupBox1, t.fields, 54, 25);
-    const data::SettingSpec& seconds = data::spec(data::Setting::RemoveInterval);
+    const data::SettingRow& seconds = data::settingRow(data::Setting::RemoveInterval);
     SpinEdit1 = new SpinEdit(seconds.min, seconds.max, GroupBox1);
     SpinEdit1->setGeometry(138, 21, 41, 22);
     SpinEdit1->setAccessibleName(t.intervalName);
@@ -142,7 +142,7 @@ void SettingsDialog::build() {
     Edit1 = new QLineEdit(GroupBox4);
     Edit1->setGeometry(8, 24, 273, 21);
     Edit1->setAccessibleName(t.nameBox);
-    Edit1->setMaxLength(data::spec(data::Setting::DefaultName).max);
+    Edit1->setMaxLength(data::settingRow(data::Setting::DefaultName).max);
 
     RadioGroup1 = new GroupFrame(t.firstMove, this);
     RadioGroup1->setGeometry(304, 8, 153, 89);
@@ -180,7 +180,7 @@ void SettingsDialog::build() {
     bindChoice(data::Setting::StartMode, {RadioPlayer, RadioComputer});
     bindNameBox(data::Setting::DefaultName, Edit1);
 
-    for (const data::SettingSpec& row : data::kSettingRows)
+    for (const data::SettingRow& row : data::kSettingRows)
         refresh(row.setting);
     TrackBar1->setValue(
         data::difficulty::position(inForce_.removeCount(), inForce_.removeInterval()));
@@ -223,7 +223,7 @@ void SettingsDialog::bindCheckBox(data::Setting s, QCheckBox* box) {
 
 void SettingsDialog::bindChoice(data::Setting s, std::initializer_list<QRadioButton*> items) {
     const std::vector<QRadioButton*> list(items);
-    const int first = data::spec(s).min;
+    const int first = data::settingRow(s).min;
     for (std::size_t i = 0; i < list.size(); ++i) {
         connect(list[i], &QRadioButton::toggled, this, [this, s, value = first + int(i)](bool on) {
             if (on)

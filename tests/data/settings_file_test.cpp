@@ -132,7 +132,7 @@ TEST_F(SettingsFile, StoredValuesPassThroughTheValueRules) {
 }
 
 TEST_F(SettingsFile, AValueOtherThanTheBuiltInOneOfEverySettingSurvivesASaveAndALoad) {
-    for (const SettingSpec& row : kSettingRows) {
+    for (const SettingRow& row : kSettingRows) {
         SCOPED_TRACE(int(row.setting));
         std::filesystem::remove(file());
         TSettingsRec rec{};
@@ -146,7 +146,7 @@ TEST_F(SettingsFile, AValueOtherThanTheBuiltInOneOfEverySettingSurvivesASaveAndA
         TSettingsRec loadedRec{};
         SettingsInForce loaded;
         ASSERT_EQ(LoadSettings(file(), loadedRec, loaded), LoadResult::Loaded);
-        for (const SettingSpec& other : kSettingRows) {
+        for (const SettingRow& other : kSettingRows) {
             if (other.kind == SettingKind::Name)
                 EXPECT_EQ(loaded.text(other.setting), values.text(other.setting));
             else

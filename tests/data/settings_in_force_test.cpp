@@ -55,7 +55,7 @@ TEST(SettingsValueRules, BuiltInValues) {
 }
 
 // A value of a row that is not its built-in one: the other end of its range, or another name.
-void setOtherThanBuiltIn(SettingsInForce& s, const SettingSpec& row) {
+void setOtherThanBuiltIn(SettingsInForce& s, const SettingRow& row) {
     if (row.kind == SettingKind::Name)
         s.setText(row.setting, "Xy");
     else
@@ -67,7 +67,7 @@ TEST(SettingsValueRules, EveryRowsBuiltInValueHoldsAtFirstAndAfterTheDefaults) {
     std::vector<Setting> told;
     s.onChange = [&](Setting w) { told.push_back(w); };
     auto expectBuiltIn = [&](const char* when) {
-        for (const SettingSpec& row : kSettingRows) {
+        for (const SettingRow& row : kSettingRows) {
             SCOPED_TRACE(testing::Message() << when << ", setting " << int(row.setting));
             if (row.kind == SettingKind::Name)
                 EXPECT_EQ(s.text(row.setting), row.builtInName);
@@ -76,7 +76,7 @@ TEST(SettingsValueRules, EveryRowsBuiltInValueHoldsAtFirstAndAfterTheDefaults) {
         }
     };
     expectBuiltIn("at first");
-    for (const SettingSpec& row : kSettingRows)
+    for (const SettingRow& row : kSettingRows)
         setOtherThanBuiltIn(s, row);
     ASSERT_EQ(told.size(), kSettingCount);  // each was really changed
     told.clear();

@@ -204,7 +204,7 @@ private slots:
         SettingsDialog options(inForce);
         options.ensureBuilt();
         showActive(options);
-        for (const kerbona::data::SettingSpec& row : kerbona::data::kSettingRows) {
+        for (const kerbona::data::SettingRow& row : kerbona::data::kSettingRows) {
             const QImage before = options.grab().toImage();
             if (row.kind == kerbona::data::SettingKind::Name)
                 inForce.setText(row.setting, "Xy");
