@@ -18,7 +18,6 @@
 #include <QWindow>
 
 #include "data/hitlist.h"
-#include "data/ioerror.h"
 #include "ui/aboutdialog.h"
 #include "ui/accessiblenames.h"
 #include "ui/bestresultsgrid.h"
