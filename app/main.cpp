@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/commandline.h"
+#include "app/endprocess.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
 #include "core/random.h"
@@ -97,21 +98,22 @@ int main(int argc, char** argv) {
     // Read before Qt starts: its Wayland shell may take the token for a window of its own.
     const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
 
+    // From here on the process ends through endProcess(): returning would tear Qt's application
+    // down, and that teardown can hang.
     QApplication app(argc, argv);
     // Before the lock and the files: --data-folder decides the folder they are in.
     if (const int status = kerbona::app::followCommandLine(QCoreApplication::arguments());
         status >= 0)
-        return status;
+        kerbona::app::endProcess(status);
     // The name, not the display name: Qt would append a display name to every dialog's caption.
     QApplication::setApplicationName(QStringLiteral("Kerbona"));
     QApplication::setWindowIcon(kerbona::ui::gameIcon());
     // Wayland desktops tie the window to the menu entry of this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kerbona.Kerbona"));
 
-    // The game's own parts end in play(): the lock, the socket and the windows. The sound system
-    // is left to the end of the process: its teardown waits on the sound server and can trip
-    // over its own threads, so quitting with a clip playing would linger or even crash.
-    const int code = play(app, activationToken);
-    std::fflush(nullptr);
-    std::_Exit(code);
+    // The game's own parts end in play(): the lock, the socket and the windows. Qt's platform
+    // connection and the sound system are left to the end of the process: their teardown waits
+    // on the compositor and the sound server and can trip over their own threads, so quitting
+    // would linger, hang or even crash.
+    kerbona::app::endProcess(play(app, activationToken));
 }

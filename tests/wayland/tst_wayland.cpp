@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/endprocess.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
 #include "core/board.h"
@@ -51,6 +52,8 @@ using namespace kerbona;
 namespace {
 
 constexpr int kWaitMs = 20000;  // generous: the sanitizer build starts slowly
+// A run of in-game steps takes seconds; past this it is hung, and is killed.
+constexpr int kInGameMs = 120000;
 const char kClientRole[] = "--in-game";
 // The steps of a game played on either platform; the title bars are looked at on their own.
 const QStringList kPlaySteps{QStringLiteral("startsOnTheCompositorsOutput"),
@@ -114,7 +117,12 @@ QImage screenshot() {
     shooter.setWorkingDirectory(dir.path());
     shooter.setProcessChannelMode(QProcess::MergedChannels);
     shooter.start(QStringLiteral("weston-screenshooter"), QStringList{});
-    if (!shooter.waitForFinished(kWaitMs) || shooter.exitCode() != 0)
+    if (!shooter.waitForFinished(kWaitMs)) {
+        shooter.kill();
+        shooter.waitForFinished(kWaitMs);
+        return {};
+    }
+    if (shooter.exitCode() != 0)
         return {};
     const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
     return shots.size() == 1 ? QImage(QDir(dir.path()).filePath(shots.first())) : QImage();
@@ -583,14 +591,39 @@ private:
         p.setWorkingDirectory(dir);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QCoreApplication::applicationFilePath(), QStringList{kClientRole} + functions);
-        const bool done = p.waitForFinished(120000);
+        if (!p.waitForFinished(kInGameMs)) {
+            // Killed, and what it printed kept: a process is never left running behind.
+            p.kill();
+            p.waitForFinished(kWaitMs);
+            *output_ = QStringLiteral(
+                           "the in-game steps (%1) had not ended after %2 s and were "
+                           "killed; they printed:\n")
+                           .arg(functions.join(QStringLiteral(", ")))
+                           .arg(kInGameMs / 1000) +
+                       QString::fromLocal8Bit(p.readAll());
+            return false;
+        }
         *output_ = QString::fromLocal8Bit(p.readAll());
-        return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (p.exitStatus() != QProcess::NormalExit)
+            *output_ += QStringLiteral("\nthe in-game steps crashed");
+        else if (p.exitCode() != 0)
+            *output_ +=
+                QStringLiteral("\nthe in-game steps ended with status %1").arg(p.exitCode());
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
+    // A copy of the game, stopped when it goes, also when a check fails before its end.
+    struct Stopped {
+        void operator()(QProcess* p) const {
+            stop(*p);
+            delete p;
+        }
+    };
+    using Game = std::unique_ptr<QProcess, Stopped>;
+
     // The real game in a working directory, under the given environment.
-    std::unique_ptr<QProcess> startGame(const QProcessEnvironment& env, const QString& dir) {
-        auto p = std::make_unique<QProcess>();
+    Game startGame(const QProcessEnvironment& env, const QString& dir) {
+        Game p(new QProcess);
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(dir);
         p->setProcessChannelMode(QProcess::MergedChannels);
@@ -599,6 +632,8 @@ private:
         return p;
     }
     static void stop(QProcess& p) {
+        if (p.state() == QProcess::NotRunning)
+            return;
         p.terminate();
         if (!p.waitForFinished(kWaitMs))
             p.kill();
@@ -767,7 +802,8 @@ int main(int argc, char** argv) {
         InGame steps;
         QStringList args = app.arguments();
         args.removeAt(1);
-        return QTest::qExec(&steps, args);
+        // Ended as the game ends, without Qt's teardown, which can hang on Wayland.
+        kerbona::app::endProcess(QTest::qExec(&steps, args));
     }
     const QString missing = test::waylandMissing();
     if (!missing.isEmpty()) {
