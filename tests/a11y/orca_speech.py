@@ -225,6 +225,9 @@ def main():
         f.write(record(b"Profi", 1000) + record(b"- - -", 0) * 9)
 
     genv = dict(env, KERBONA_DRAWS=DRAWS, QT_ACCESSIBILITY="1")
+    # What Orca says from the game's start on: the window manager focuses the window as it maps,
+    # and Orca may read the knight's square before the window is found here.
+    orca.mark()
     start([GAME], cwd=work, env=genv, stdout=subprocess.DEVNULL,
           stderr=open(os.path.join(scratch, "game.err"), "w"))
     wid = []
@@ -235,7 +238,6 @@ def main():
     if not wid:
         raise Broken("the game's window did not appear: "
                      + open(os.path.join(scratch, "game.err")).read()[-500:])
-    orca.mark()
     xdo(env, "windowfocus", "--sync", wid[0])
     play(env, orca)
     # Orca's echo of a key ends in a space ("escape "); two Escapes are two echoes.
@@ -266,7 +268,6 @@ def play(env, orca):
         check(m is not None, f"{what}: {pattern!r} (Orca spoke {orca.since()[-4:]!r})")
         return m
 
-    orca.mark()
     heard(r"^E5, huszár, 1\. lépés push button", "at the start, the knight's square")
     keys("Down", "Down", "Right")
     heard(r"^F7, szabad, 2\. lehetséges lépés push button", "the arrows reach F7")
