@@ -72,9 +72,8 @@ def environment():
     env = {k: v for k, v in os.environ.items()
            if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
                         "SPEECHD_ADDRESS", "PULSE_SERVER", "QT_QPA_PLATFORM", "DISPLAY")}
-    env.update(XDG_RUNTIME_DIR=runtime, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-               XDG_CACHE_HOME=os.path.join(home, ".cache"), NO_AT_BRIDGE="0", GTK_MODULES="")
+    # The scratch home, XDG folders and runtime folder come from rig.scratch_folders.
+    env.update(NO_AT_BRIDGE="0", GTK_MODULES="")
     env["DISPLAY"] = rig.start_xvfb("1024x768")
     if not env["DISPLAY"]:
         raise Broken("Xvfb did not start")
