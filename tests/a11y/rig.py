@@ -200,6 +200,9 @@ def start_xvfb(size):
 
 def start_session_bus(env):
     """A private D-Bus session bus; its address, or "" if it did not start."""
-    bus = start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+    # Its socket in the scratch runtime folder, not in /tmp, where a killed bus would leave it.
+    folder = env.get("XDG_RUNTIME_DIR") or os.environ["XDG_RUNTIME_DIR"]
+    bus = start(["dbus-daemon", "--session", "--nofork", "--print-address=1",
+                 "--address=unix:dir=" + folder],
                 stdout=subprocess.PIPE, env=env, text=True)
     return bus.stdout.readline().strip()
