@@ -47,8 +47,8 @@ def start_session(size):
     env = dict(os.environ)
     for k in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"):
         env.pop(k, None)
-    env.update(XDG_RUNTIME_DIR=runtime, HOME=home, QT_QPA_PLATFORM="xcb",
-               NO_AT_BRIDGE="0", GTK_MODULES="")
+    # The scratch home, XDG folders and runtime folder come from rig.scratch_folders.
+    env.update(QT_QPA_PLATFORM="xcb", NO_AT_BRIDGE="0", GTK_MODULES="")
     env["DISPLAY"] = rig.start_xvfb(size)
     if not env["DISPLAY"]:
         skip("Xvfb did not start")

@@ -59,31 +59,33 @@ scratch, runtime, home, work = rig.scratch_folders("kerbona-orca.")
 LOG = os.path.join(scratch, "orca.log")
 
 
-def wait_for(test, seconds, what):
+def wait_for(test, seconds, what, proc=None):
+    """Polls test until it holds; a server that has exited will never make it hold."""
     end = time.time() + seconds
-    while time.time() < end:
+    while time.time() < end and (proc is None or proc.poll() is None):
         if test():
             return True
         time.sleep(0.05)
-    raise Broken(what)
+    if test():
+        return True
+    raise Broken(what if proc is None or proc.poll() is None else f"{what} (it exited)")
 
 
 def environment():
     env = {k: v for k, v in os.environ.items()
            if k not in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
                         "SPEECHD_ADDRESS", "PULSE_SERVER", "QT_QPA_PLATFORM", "DISPLAY")}
-    env.update(XDG_RUNTIME_DIR=runtime, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-               XDG_CACHE_HOME=os.path.join(home, ".cache"), NO_AT_BRIDGE="0", GTK_MODULES="")
+    # The scratch home, XDG folders and runtime folder come from rig.scratch_folders.
+    env.update(NO_AT_BRIDGE="0", GTK_MODULES="")
     env["DISPLAY"] = rig.start_xvfb("1024x768")
     if not env["DISPLAY"]:
         raise Broken("Xvfb did not start")
     # A window manager gives the focus back to the game when a dialog closes, as on a desktop.
-    start(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-          stderr=subprocess.DEVNULL)
+    wm = start(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+               stderr=subprocess.DEVNULL)
     wait_for(lambda: "window id" in subprocess.run(
         ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
-        text=True).stdout, 20, "openbox did not start")
+        text=True).stdout, 60, "openbox did not start", wm)
     address = rig.start_session_bus(env)
     if not address:
         raise Broken("no private D-Bus session bus could start")
@@ -94,11 +96,12 @@ def environment():
     # The sound server: one null sink, which speech-dispatcher's espeak-ng speaks into.
     pulse_socket = os.path.join(runtime, "pulse.socket")
     pulse_log = open(os.path.join(scratch, "pulse.log"), "w")
-    start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
-           "--use-pid-file=no", "--load=module-null-sink sink_name=speech",
-           f"--load=module-native-protocol-unix socket={pulse_socket} auth-anonymous=1"],
-          env=env, stdout=pulse_log, stderr=subprocess.STDOUT)
-    wait_for(lambda: os.path.exists(pulse_socket), 20, "no sound server could start")
+    pulse = start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                   "--disable-shm=yes", "--use-pid-file=no",
+                   "--load=module-null-sink sink_name=speech",
+                   f"--load=module-native-protocol-unix socket={pulse_socket} auth-anonymous=1"],
+                  env=env, stdout=pulse_log, stderr=subprocess.STDOUT)
+    wait_for(lambda: os.path.exists(pulse_socket), 60, "no sound server could start", pulse)
     env["PULSE_SERVER"] = "unix:" + pulse_socket
     # What reaches the sink, kept to show that the voice really spoke.
     start(["parec", "--device=speech.monitor", "--raw", "--format=s16le", "--rate=16000",
@@ -112,11 +115,12 @@ def environment():
         f.write('\nAudioOutputMethod "pulse"\nDefaultModule espeak-ng\nDefaultLanguage "hu"\n'
                 'AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"\n')
     speech_socket = os.path.join(runtime, "speechd.sock")
-    start(["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir", conf,
-           "--communication-method", "unix_socket", "--socket-path", speech_socket,
-           "--log-dir", scratch, "--pid-file", os.path.join(scratch, "speechd.pid")],
-          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: os.path.exists(speech_socket), 20, "speech-dispatcher did not start")
+    speechd = start(["speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir", conf,
+                     "--communication-method", "unix_socket", "--socket-path", speech_socket,
+                     "--log-dir", scratch, "--pid-file", os.path.join(scratch, "speechd.pid")],
+                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # It probes every speech module installed before it listens, which is slow on a busy machine.
+    wait_for(lambda: os.path.exists(speech_socket), 60, "speech-dispatcher did not start", speechd)
     env["SPEECHD_ADDRESS"] = "unix_socket:" + speech_socket
     return env
 
@@ -225,6 +229,9 @@ def main():
         f.write(record(b"Profi", 1000) + record(b"- - -", 0) * 9)
 
     genv = dict(env, KERBONA_DRAWS=DRAWS, QT_ACCESSIBILITY="1")
+    # What Orca says from the game's start on: the window manager focuses the window as it maps,
+    # and Orca may read the knight's square before the window is found here.
+    orca.mark()
     start([GAME], cwd=work, env=genv, stdout=subprocess.DEVNULL,
           stderr=open(os.path.join(scratch, "game.err"), "w"))
     wid = []
@@ -235,7 +242,6 @@ def main():
     if not wid:
         raise Broken("the game's window did not appear: "
                      + open(os.path.join(scratch, "game.err")).read()[-500:])
-    orca.mark()
     xdo(env, "windowfocus", "--sync", wid[0])
     play(env, orca)
     # Orca's echo of a key ends in a space ("escape "); two Escapes are two echoes.
@@ -266,7 +272,6 @@ def play(env, orca):
         check(m is not None, f"{what}: {pattern!r} (Orca spoke {orca.since()[-4:]!r})")
         return m
 
-    orca.mark()
     heard(r"^E5, huszár, 1\. lépés push button", "at the start, the knight's square")
     keys("Down", "Down", "Right")
     heard(r"^F7, szabad, 2\. lehetséges lépés push button", "the arrows reach F7")
