@@ -12,6 +12,8 @@
 # are read from its text and compared with the ones measured: more than 10 % off fails. Times
 # depend on the machine and are only printed.
 # Usage: scripts/check-newcomer.sh [sizes|root|user|nosudo]...   (all by default; root only)
+#        scripts/check-newcomer.sh figures   (the README against the last run's figures, kept in
+#   build/newcomer/measured, with nothing made or downloaded)
 #   Logs and results go to build/newcomer/<case>/, the figures to build/newcomer/figures. Each
 #   case downloads 350 MB or so and builds the game twice. CMAKE_BUILD_PARALLEL_LEVEL and
 #   CTEST_PARALLEL_LEVEL (4 by default) cap the jobs inside the root.
@@ -20,20 +22,23 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 src="$PWD"
 
-[ "$(id -u)" -eq 0 ] || {
-  echo "check-newcomer: making a Debian root needs root" >&2
-  exit 1
-}
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(sizes root user nosudo)
 for c in "${cases[@]}"; do
-  case "$c" in sizes | root | user | nosudo) ;; *)
-    echo "usage: $0 [sizes|root|user|nosudo]..." >&2
-    exit 2
-    ;;
+  case "$c" in
+  sizes | root | user | nosudo) continue ;;
+  figures) [ ${#cases[@]} -eq 1 ] && continue ;;
   esac
+  echo "usage: $0 [sizes|root|user|nosudo]... | figures" >&2
+  exit 2
 done
-command -v debootstrap > /dev/null || scripts/install-deps.sh test
+if [ "${cases[*]}" != figures ]; then
+  [ "$(id -u)" -eq 0 ] || {
+    echo "check-newcomer: making a Debian root needs root" >&2
+    exit 1
+  }
+  command -v debootstrap > /dev/null || scripts/install-deps.sh test
+fi
 jobs_in_root="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
 tests_in_root="${CTEST_PARALLEL_LEVEL:-4}"
 
@@ -136,7 +141,7 @@ check_sizes() {
 }
 
 # The bytes used under the root (its own file system only, not the /proc and /dev bound into it).
-bytes_in() { du -sxB1 "$1" 2> /dev/null | cut -f1; }
+bytes_in() { du -sxB1 "$1" 2> /dev/null | cut -f1 || true; }
 gb() { awk -v b="$1" 'BEGIN { printf "%.2f GB", b / 1e9 }'; }
 # What a command put on disk: the root's growth, and the parts of it that apt's own figure leaves
 # out: the downloaded archives, kept in apt's cache, and the command's build tree. Kept as
@@ -397,8 +402,10 @@ print_time() { # what, section, pattern, measured seconds
   if [ -z "$readme" ]; then
     say "figures: FAILED: the README's \"$2\" no longer gives $1 in the words this check reads (/$3/)"
     result=1
+  elif [ -z "$4" ]; then
+    say "figures: $1: the README says $readme s; not measured by the cases run"
   else
-    say "figures: $1: the README says $readme s, measured ${4:-(not by the cases run)}${4:+ s} (a time: printed, not checked)"
+    say "figures: $1: the README says $readme s, measured $4 s (a time: printed, not checked)"
   fi
 }
 
@@ -413,18 +420,29 @@ count_downloads() {
   for base in "${!bases[@]}"; do
     bases_bytes=$((bases_bytes + $(stat -c %s "$base" 2> /dev/null || echo 0)))
   done
-  measured[all.fetched]=$((apt_bytes + bases_bytes))
   say "downloads: $(gb $((apt_bytes + bases_bytes))) in all: apt $(gb "$apt_bytes"), debootstrap's Debian bases $(gb "$bases_bytes")"
+  # The README's figure is for all the cases: kept only when all of them ran.
+  for c in sizes root user nosudo; do [[ " ${cases[*]} " == *" $c "* ]] || return 0; done
+  measured[all.fetched]=$((apt_bytes + bases_bytes))
 }
 
 check_readme_figures() {
-  local play="Build and play" test="Build and test" headless="" all="" c
+  local play="Build and play" test="Build and test" headless="" key
+  local kept="$src/build/newcomer/measured"
+  mkdir -p "$src/build/newcomer"
   report="$src/build/newcomer/figures"
   : > "$report"
-  count_downloads
-  # The one for all the cases only when all of them ran.
-  for c in sizes root user nosudo; do [[ " ${cases[*]} " == *" $c "* ]] || all=no; done
-  [ -n "$all" ] || all="${measured[all.fetched]}"
+  if [ "${cases[*]}" = figures ]; then
+    [ -s "$kept" ] || {
+      say "figures: FAILED: nothing measured yet ($kept): run the cases first"
+      result=1
+      return
+    }
+    while read -r key value; do measured[$key]="$value"; done < "$kept"
+  else
+    count_downloads
+    for key in "${!measured[@]}"; do echo "$key ${measured[$key]}"; done | sort > "$kept"
+  fi
   [ -n "${measured[sizes.run+headless.get]:-}" ] &&
     headless=$((${measured[sizes.run+headless.get]} - ${measured[sizes.run.get]}))
   local size='([0-9.,]+ [kMG]?B)' any='[0-9.,]+ [kMG]?B'
@@ -457,10 +475,9 @@ check_readme_figures() {
   # shellcheck disable=SC2016 # the README's backquotes
   print_time "test.sh after run.sh" "$test" 'and ([0-9]+) s after `scripts/run.sh`' \
     "${measured[root.test.time]:-}"
-  [ "$all" = no ] && all=""
   # shellcheck disable=SC2016 # the README's backquotes
   check_figure "check-newcomer.sh's downloads (all cases, the Debian bases included)" "$test" \
-    '`scripts/check-newcomer.sh` \(root, about '"$size"' of downloads\)' "$all"
+    '`scripts/check-newcomer.sh` \(root, about '"$size"' of downloads\)' "${measured[all.fetched]:-}"
 }
 
 result=0
@@ -469,6 +486,7 @@ for c in "${cases[@]}"; do
   sizes) check_sizes ;;
   root) check_newcomer root root || result=1 ;;
   user | nosudo) check_newcomer "$c" newcomer || result=1 ;;
+  figures) ;;
   esac
 done
 check_readme_figures
