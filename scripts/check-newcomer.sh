@@ -143,18 +143,21 @@ check_sizes() {
 # The bytes used under the root (its own file system only, not the /proc and /dev bound into it).
 bytes_in() { du -sxB1 "$1" 2> /dev/null | cut -f1 || true; }
 gb() { awk -v b="$1" 'BEGIN { printf "%.2f GB", b / 1e9 }'; }
+# The root's size and its apt cache's, "root cache", before a command, for disk_cost.
+sizes_in() { echo "$(bytes_in "$1") $(bytes_in "$1/var/cache/apt/archives")"; }
 # What a command put on disk: the root's growth, and the parts of it that apt's own figure leaves
-# out: the downloaded archives, kept in apt's cache, and the command's build tree. Kept as
-# <key>.disk, <key>.archives and <key>.build, and said in disk_said (not in $(...), as apt_cost).
-disk_cost() { # root home before key tree
+# out: the packages it downloaded, kept in apt's cache (where debootstrap left the base's), and
+# the command's build tree. Kept as <key>.disk, <key>.archives and <key>.build, and said in
+# disk_said (not in $(...), as apt_cost).
+disk_cost() { # root home before(sizes_in) key tree
   local now archives build
   now="$(bytes_in "$1")"
   archives="$(bytes_in "$1/var/cache/apt/archives")"
   build="$(bytes_in "$1$2/kerbona/$5")"
-  measured[$4.disk]=$((now - $3))
-  measured[$4.archives]="$archives"
+  measured[$4.disk]=$((now - ${3% *}))
+  measured[$4.archives]=$((archives - ${3#* }))
   measured[$4.build]="${build:-0}"
-  disk_said="+$(gb $((now - $3))) on disk (apt's archives $(gb "$archives"), the build tree $5 $(gb "${build:-0}"))"
+  disk_said="+$(gb $((now - ${3% *}))) on disk (apt's archives +$(gb $((archives - ${3#* })))), the build tree $5 $(gb "${build:-0}"))"
 }
 
 # Both commands answer --help with their usage, installing nothing.
@@ -180,7 +183,7 @@ check_help() { # case root user
 # with no broken X connection said, and leave nothing in the root that was not there before it.
 play() { # case root user home
   local start=$SECONDS pid files="$2$4/kerbona/play/HISCORE.DAT" before status=0 left snapshot
-  before="$(bytes_in "$2")"
+  before="$(sizes_in "$2")"
   snapshot="$(leftovers "$2")"
   set -m # a process group of its own, where Ctrl+C is not ignored, as a terminal's job
   in_root "$2" "$3" 'cd ~/kerbona && scripts/run.sh --headless' > "$out/play.log" 2>&1 &
@@ -223,7 +226,7 @@ play() { # case root user home
 # Runs scripts/test.sh in the root: it must pass and leave nothing behind it.
 run_tests() { # case root user home
   local start=$SECONDS status=0 took summary before snapshot left
-  before="$(bytes_in "$2")"
+  before="$(sizes_in "$2")"
   snapshot="$(leftovers "$2")"
   in_root "$2" "$3" 'cd ~/kerbona && scripts/test.sh' > "$out/test.log" 2>&1 || status=$?
   took=$((SECONDS - start))
