@@ -42,16 +42,19 @@ fi
 jobs_in_root="${CMAKE_BUILD_PARALLEL_LEVEL:-4}"
 tests_in_root="${CTEST_PARALLEL_LEVEL:-4}"
 
-# Runs a command line in the root as root or as the newcomer, in a clean login-like environment.
+# Runs a command line in the root as root or as the newcomer, in a clean login-like environment,
+# where Ctrl+C's and Ctrl+\'s signals act as on a terminal's command, also when this script was
+# started with them ignored (as a script's background job is).
 in_root() { # root user command
   local home=/root as=()
   if [ "$2" = newcomer ]; then
     home=/home/newcomer
     as=(runuser -u newcomer --)
   fi
-  chroot "$1" "${as[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME="$home" \
-    USER="$2" LOGNAME="$2" TERM=dumb CMAKE_BUILD_PARALLEL_LEVEL="$jobs_in_root" \
-    CTEST_PARALLEL_LEVEL="$tests_in_root" bash -c "$3"
+  env --default-signal=INT,QUIT chroot "$1" "${as[@]}" \
+    env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin HOME="$home" USER="$2" LOGNAME="$2" \
+    TERM=dumb CMAKE_BUILD_PARALLEL_LEVEL="$jobs_in_root" CTEST_PARALLEL_LEVEL="$tests_in_root" \
+    bash -c "$3"
 }
 
 # The figures measured, in bytes or seconds, by name (case.command.what), for the README's check.
