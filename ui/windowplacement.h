@@ -22,11 +22,11 @@ enum class TitleBar { AsItsFlagsSay, NoButtons };
 QScreen* gameScreen(QWidget* window);
 
 // Centres the window's outer frame, the one the window manager gives it, on the game's screen,
-// placed before the window maps with the frame the manager said it will draw (asked ahead, never
-// waited for) or, where it has not said, with the last frame it drew, put right once drawn; no
-// part of the frame off the screen's free area unless the window is larger than that area. Once the window
-// could have been moved by the player it is never moved again until its next showing (and only
-// then when that showing centres it).
+// placed before the window maps with the frame the manager said it will draw (asked ahead; see
+// awaitFrame) or, where it has not said, with the last frame it drew, put right once drawn; no
+// part of the frame off the screen's free area unless the window is larger than that area. Once the
+// window could have been moved by the player it is never moved again until its next showing (and
+// only then when that showing centres it).
 //
 // A window with no title-bar buttons carries the hints that ask for none at every showing, and
 // is restored at once, with the main window, when it ends up minimised all the same. Where no
