@@ -28,8 +28,10 @@ void FixedDialog::ensureBuilt() {
 }
 
 void FixedDialog::setVisible(bool visible) {
-    if (visible)
+    if (visible && !isVisible()) {
         ensureBuilt();
+        awaitFrame(this);
+    }
     QDialog::setVisible(visible);
 }
 

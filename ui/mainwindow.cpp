@@ -142,6 +142,9 @@ MainWindow::MainWindow(data::SettingsInForce& inForce, core::BestResults& result
 
     inForce_.onBackgroundChange = [this](bool on) { setBackgroundPictureVisible(on); };
     buildSquares();
+    // The fixed size first: a manager frames a resizable window otherwise (with a handle, say).
+    layout()->activate();
+    askFrameAhead(this);
 }
 
 MainWindow::~MainWindow() {
@@ -475,6 +478,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         lateAlt_ = false;  // the press came before this key, and is no longer to come
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::setVisible(bool visible) {
+    if (visible && !isVisible())
+        awaitFrame(this);  // asked as the window was made
+    QMainWindow::setVisible(visible);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -66,9 +66,12 @@ bool ScreenWarning::tooSmall(QSize screenSize) {
 }
 
 void ScreenWarning::warnIfTooSmall() {
-    // Without any screen there is nothing to measure, and nothing to warn about.
+    // Without any screen there is nothing to measure, and nothing to warn about. The screen is
+    // measured in the units the windows are laid out in, so 800 x 600 means at 200 % what it
+    // means at 100 %: there a 1024 x 768 screen holds only 512 x 384 of the window. The size
+    // shown is the same one, so it reads against the 800x600 the warning asks for.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        warnIfTooSmall(screen->size() * screen->devicePixelRatio());
+        warnIfTooSmall(screen->size());
     }
 }
 

@@ -14,8 +14,9 @@ class ScreenWarning : public FixedDialog {
 public:
     explicit ScreenWarning(QWidget* parent = nullptr);
 
-    // Shown, modally, when the screen is too small: the primary screen in device pixels, or a
-    // given size. "&Nem" closes the window the warning was made over and ends the program.
+    // Shown, modally, when the screen is too small: the primary screen in the windows' own
+    // units (device pixels divided by the scale), or a given size. "&Nem" closes the window the
+    // warning was made over and ends the program.
     void warnIfTooSmall();
     void warnIfTooSmall(QSize screenSize);
     bool endProgram() const { return endProgram_; }  // "&Nem" was answered

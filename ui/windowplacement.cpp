@@ -5,7 +5,9 @@
 #include <optional>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -43,6 +45,15 @@ QMargins& lastDrawnFrame() {
     return frame;
 }
 
+// A manager that announces the frame question and leaves it unanswered this long never answers
+// it (one does): it is not asked again in this run. Long enough for one on a busy processor;
+// the event loop runs meanwhile, so the game goes on.
+constexpr int kFrameAnswerMs = 500;
+bool& managerLeavesFrameUnanswered() {
+    static bool silent = false;
+    return silent;
+}
+
 QRect devicePixels(QRect logical, qreal ratio) {
     return {qRound(logical.x() * ratio), qRound(logical.y() * ratio),
             qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
@@ -66,6 +77,8 @@ void giveFocusBack(QPointer<QWidget> mainWindow) {
         next->activateWindow();
 }
 
+void askFramesAhead(QWidget* mainWindow);
+
 class Placer : public QObject {
 public:
     Placer(QWidget* window, Centring when, TitleBar titleBar)
@@ -75,6 +88,28 @@ public:
     }
 
     void deferToShowHandler() { deferred_ = true; }
+
+    // Before a showing that places the window: where the manager was asked and has not yet
+    // answered, the event loop runs until it has, or until it has had its time.
+    void awaitFrame() {
+        if ((when_ == Centring::WhenFirstShown && placed_) || !x11::active() ||
+            !x11::managerRuns() || managerLeavesFrameUnanswered())
+            return;
+        askFrameAhead();
+        if (!frameAsked_ || x11::knownFrame(window_))
+            return;
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (x11::knownFrame(window_) || askedAt_.elapsed() > kFrameAnswerMs)
+                loop.quit();
+        });
+        poll.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!x11::knownFrame(window_))
+            managerLeavesFrameUnanswered() = true;
+    }
 
     void place() {
         watchHandle();
@@ -87,13 +122,32 @@ public:
         if (!screen)
             return;
         placed_ = true;
-        std::optional<QMargins> frame;
-        if (x11::active())
-            frame = x11::managerRuns() ? x11::frameBeforeMapping(window_) : QMargins();
-        else
-            frame = QMargins();  // no manager draws a frame here
+        std::optional<QMargins> frame = QMargins();  // no manager draws a frame here
+        if (x11::active() && x11::managerRuns()) {
+            // Nothing waits for the manager here: its answer to the question asked ahead, or
+            // the frame it drew at an earlier showing, is on the window, or the window goes
+            // where the last frame drawn says and is put right once it is drawn.
+            frame = x11::knownFrame(window_);
+            if (!frame && frameAsked_ && askedAt_.elapsed() > kFrameAnswerMs)
+                managerLeavesFrameUnanswered() = true;
+        }
         moveFrameTo(frame.value_or(lastDrawnFrame()));
         correctionPending_ = !frame.has_value();
+    }
+
+    // Asks the manager ahead of the first showing for the frame it will draw, so the answer is
+    // there when the window shows.
+    void askFrameAhead() {
+        if (frameAsked_ || placed_ || !x11::active() || !x11::managerRuns() ||
+            managerLeavesFrameUnanswered())
+            return;
+        // The manager frames a window by its hints.
+        if (titleBar_ == TitleBar::NoButtons)
+            writeNoTitleBarButtonHints(window_);
+        if (x11::requestFrame(window_)) {
+            frameAsked_ = true;
+            askedAt_.start();
+        }
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -165,7 +219,20 @@ private:
             window_->activateWindow();
             return;
         }
-        const QMargins drawn = drawnFrame(window_);
+        // Once the main window is on view, the dialogs are asked for their frames, off the
+        // path to its first frame.
+        if (!window_->parentWidget())
+            QTimer::singleShot(0, window_, [main = window_] { askFramesAhead(main); });
+        // The manager's own word on the frame, which it writes as it maps a window; else Qt's
+        // reckoning, which may not have caught up yet (a negative frame is one not known).
+        std::optional<QMargins> known = x11::active() ? x11::knownFrame(window_) : std::nullopt;
+        const QMargins reckoned = drawnFrame(window_);
+        if (!known && reckoned.left() >= 0 && reckoned.top() >= 0 && reckoned.right() >= 0 &&
+            reckoned.bottom() >= 0)
+            known = reckoned;
+        if (!known)
+            return;
+        const QMargins drawn = *known;
         if (!drawn.isNull())
             lastDrawnFrame() = drawn;
         if (!correctionPending_ || inputSeen_ || window_->geometry().topLeft() != asked_)
@@ -222,6 +289,8 @@ private:
     QPointer<QWindow> handle_;
     QPoint asked_;
     QMargins guessed_;
+    QElapsedTimer askedAt_;
+    bool frameAsked_ = false;
     bool placed_ = false;
     bool deferred_ = false;
     bool exposurePending_ = false;
@@ -231,6 +300,14 @@ private:
 
 Placer* placerOf(QWidget* window) {
     return window->findChild<Placer*>(QStringLiteral("kerbona-placer"), Qt::FindDirectChildrenOnly);
+}
+
+void askFramesAhead(QWidget* mainWindow) {
+    for (QWidget* child : mainWindow->findChildren<QWidget*>()) {
+        if (child->isWindow() && !child->isVisible())
+            if (Placer* placer = placerOf(child))
+                placer->askFrameAhead();
+    }
 }
 
 }  // namespace
@@ -266,6 +343,16 @@ QScreen* gameScreen(QWidget* window) {
 
 void placeOnScreen(QWidget* window, Centring when, TitleBar titleBar) {
     new Placer(window, when, titleBar);
+}
+
+void askFrameAhead(QWidget* window) {
+    if (Placer* placer = placerOf(window))
+        placer->askFrameAhead();
+}
+
+void awaitFrame(QWidget* window) {
+    if (Placer* placer = placerOf(window))
+        placer->awaitFrame();
 }
 
 void placeFromShowHandler(QWidget* window) {

@@ -22,10 +22,11 @@ enum class TitleBar { AsItsFlagsSay, NoButtons };
 QScreen* gameScreen(QWidget* window);
 
 // Centres the window's outer frame, the one the window manager gives it, on the game's screen,
-// asked for before the window maps, with the frame the manager says it will draw; no part of the
-// frame off the screen's free area unless the window is larger than that area. Once the window
-// could have been moved by the player it is never moved again until its next showing (and only
-// then when that showing centres it).
+// placed before the window maps with the frame the manager said it will draw (asked ahead; see
+// awaitFrame) or, where it has not said, with the last frame it drew, put right once drawn; no
+// part of the frame off the screen's free area unless the window is larger than that area. Once the
+// window could have been moved by the player it is never moved again until its next showing (and
+// only then when that showing centres it).
 //
 // A window with no title-bar buttons carries the hints that ask for none at every showing, and
 // is restored at once, with the main window, when it ends up minimised all the same. Where no
@@ -37,6 +38,16 @@ void placeOnScreen(QWidget* window, Centring when, TitleBar titleBar = TitleBar:
 // on the area (client, frame and area in device pixels, `ratio` of them to a logical pixel):
 // wholly inside the area when it fits, as near the centre as the logical grid allows.
 QPoint centredClientPosition(QRect area, QSize client, QMargins frame, qreal ratio);
+
+// Asks the manager now for the frame it will draw around the window at its first showing, so
+// that showing finds the answer on the window (the main window, before it shows; its dialogs are
+// asked once it is on view).
+void askFrameAhead(QWidget* window);
+
+// Before the window shows: where the manager was asked for its frame and has not answered yet,
+// runs the event loop (timers, drawing; no input) until it answers or has had its time, so the
+// window maps where it belongs. A manager that never answers costs this once a run.
+void awaitFrame(QWidget* window);
 
 // For a window that settles its size in its own show handler: placeOnScreen() leaves the
 // placing to the placeNow() it calls after that.

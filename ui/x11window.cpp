@@ -1,14 +1,11 @@
 // The window manager's presence and its frame for a window not yet mapped, asked over xcb.
 #include "ui/x11window.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include <xcb/xcb.h>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -50,10 +47,6 @@ bool supported(xcb_connection_t* c, xcb_window_t root, const char* what) {
     return false;
 }
 
-// Long enough for a manager on one busy processor; a manager that says it answers and does
-// not only costs this once a showing.
-constexpr int kFrameAnswerMs = 2000;
-
 }  // namespace
 
 bool active() {
@@ -80,35 +73,35 @@ bool managerRuns() {
     return owned;
 }
 
-std::optional<QMargins> frameBeforeMapping(QWidget* window) {
+bool requestFrame(QWidget* window) {
     xcb_connection_t* c = connection();
     if (!c)
-        return std::nullopt;
+        return false;
     const xcb_window_t root = rootOf(c);
     if (!supported(c, root, "_NET_REQUEST_FRAME_EXTENTS"))
-        return std::nullopt;
-    const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
-    // An earlier showing's answer may be left on the window: only a new one counts.
-    xcb_delete_property(c, id, extents);
+        return false;
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
-    request.window = id;
+    request.window = xcb_window_t(window->winId());
     request.type = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
     xcb_send_event(c, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&request));
     xcb_flush(c);
-    // Qt's own thread reads this connection's events, so the answer is read off the window.
-    const QDeadlineTimer deadline(kFrameAnswerMs);
-    do {
-        const auto lrtb = property<std::uint32_t>(c, id, extents, XCB_ATOM_CARDINAL, 4);
-        if (lrtb.size() == 4)
-            return QMargins(int(lrtb[0]), int(lrtb[2]), int(lrtb[1]), int(lrtb[3]));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (!deadline.hasExpired());
-    return std::nullopt;
+    return true;
+}
+
+std::optional<QMargins> knownFrame(QWidget* window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    // The server answers this; the manager wrote it earlier, or never.
+    const auto lrtb = property<std::uint32_t>(c, xcb_window_t(window->winId()),
+                                              atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    if (lrtb.size() != 4)
+        return std::nullopt;
+    return QMargins(int(lrtb[0]), int(lrtb[2]), int(lrtb[1]), int(lrtb[3]));
 }
 
 bool holdForResizeStep(QWidget* window) {

@@ -16,9 +16,14 @@ bool active();
 // holds the ICCCM manager selection of the screen.
 bool managerRuns();
 
-// The frame the window manager will draw around the window, in device pixels, asked of it
-// before the window maps (with the hints already written); none where the manager cannot say.
-std::optional<QMargins> frameBeforeMapping(QWidget* window);
+// Asks the window manager for the frame it will draw around the window (its hints written
+// first), and does not wait: a manager that answers writes it on the window, for knownFrame().
+// False where the manager does not take the question.
+bool requestFrame(QWidget* window);
+
+// The frame the manager last gave the window, answered or drawn, in device pixels; none yet.
+// Only the server is asked, never the manager, so it does not wait on one.
+std::optional<QMargins> knownFrame(QWidget* window);
 
 // Some managers take a fixed window whose size times its resize step reaches the screen's for a
 // full-screen one (Qt gives every window a step of one logical pixel, two device pixels at

@@ -224,10 +224,10 @@ private slots:
         QVERIFY(warning.res->width() >= warning.res->fontMetrics().horizontalAdvance("640 x 480"));
     }
 
-    void theScreenCheckMeasuresThePrimaryScreenInDevicePixels() {
+    void theScreenCheckMeasuresThePrimaryScreenInTheWindowsUnits() {
         const QScreen* screen = QGuiApplication::primaryScreen();
         QVERIFY(screen);
-        const QSize pixels = screen->size() * screen->devicePixelRatio();
+        const QSize pixels = screen->size();
         ScreenWarning warning;
         warning.ensureBuilt();
         bool wasShown = false;
