@@ -80,7 +80,10 @@ int play(QApplication& app, const QByteArray& activationToken) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int status = kerbona::app::answerHelpOrVersion(argc, argv); status >= 0)
+    // First, so that a line the game does not understand is answered alike with or without a
+    // display, before any file or lock.
+    kerbona::app::CommandLine line;
+    if (const int status = kerbona::app::answerCommandLine(argc, argv, &line); status >= 0)
         return status;
 
     // Qt aborts without a display; say what to do instead.
@@ -99,9 +102,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     // Before the lock and the files: --data-folder decides the folder they are in.
-    if (const int status = kerbona::app::followCommandLine(QCoreApplication::arguments());
-        status >= 0)
-        return status;
+    kerbona::app::followCommandLine(line);
     // The name, not the display name: Qt would append a display name to every dialog's caption.
     QApplication::setApplicationName(QStringLiteral("Kerbona"));
     QApplication::setWindowIcon(kerbona::ui::gameIcon());
