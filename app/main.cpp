@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/commandline.h"
+#include "app/privatedir.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
 #include "core/random.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     // Read before Qt starts: its Wayland shell may take the token for a window of its own.
     const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
 
+    kerbona::app::quietenQtWithoutRuntimeFolder();
     QApplication app(argc, argv);
     // Before the lock and the files: --data-folder decides the folder they are in.
     kerbona::app::followCommandLine(line);

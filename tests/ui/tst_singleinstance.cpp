@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -62,6 +63,15 @@ public:
     }
 
     QString runtime() const { return runtime_.path(); }
+    QString cache() const { return cache_.path(); }
+    // The copies' environment: this runtime directory and this cache directory.
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache_.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
     // Where the game keeps its lock and its socket: in the runtime directory, else in the cache.
     QString instanceDir() const { return QDir(runtime()).filePath(QStringLiteral("kerbona")); }
     QString cacheInstanceDir() const {
@@ -69,12 +79,9 @@ public:
     }
     QString workDir() const { return work_.path(); }
 
-    QProcess* start() {
+    QProcess* start() { return start(environment()); }
+    QProcess* start(const QProcessEnvironment& env) {
         auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache_.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(work_.path());
         p->setProgram(QStringLiteral(KERBONA_EXE));
@@ -142,6 +149,8 @@ private slots:
     void aLockThatNoCopyHoldsNeverStopsTheGame();
     void aCopyThatHoldsTheLockButNeverAnswersKeepsTheNextOut();
     void theLockFileStaysAndHoldsNothing();
+    void withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing_data();
+    void withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing();
     void theFirstCopyNamesASocketPathItCannotUse_data();
     void theFirstCopyNamesASocketPathItCannotUse();
     void theFirstCopyClearsTheSocketFoldersOfKilledCopies();
@@ -376,6 +385,49 @@ void SingleInstanceTest::theLockFileStaysAndHoldsNothing() {
         QVERIFY(game->waitForFinished(kStartTimeoutMs));
     }
     QCOMPARE(inodes, QList<qulonglong>(3, inodes.first()));
+}
+
+void SingleInstanceTest::withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing_data() {
+    QTest::addColumn<bool>("cacheHome");
+    QTest::newRow("~/.cache") << false;
+    QTest::newRow("XDG_CACHE_HOME") << true;
+}
+
+void SingleInstanceTest::withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing() {
+    QFETCH(bool, cacheHome);
+    // As from su, ssh or cron: no runtime directory. Qt's own fallback would be in TMPDIR.
+    Copies copies;
+    QTemporaryDir home;
+    QTemporaryDir tmp;
+    QProcessEnvironment env = copies.environment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    QString lockDir = home.filePath(QStringLiteral(".cache/kerbona"));
+    if (cacheHome)
+        lockDir = copies.cacheInstanceDir();
+    else
+        env.remove(QStringLiteral("XDG_CACHE_HOME"));
+
+    QProcess* first = copies.start(env);
+    QVERIFY2(Copies::answersIn(lockDir), "the lock and the socket are in the cache folder");
+    QVERIFY(copies.reachedTheWindows());
+    QProcess* second = copies.start(env);
+    QVERIFY(second->waitForFinished(kStartTimeoutMs));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    first->terminate();
+    QVERIFY(first->waitForFinished(kStartTimeoutMs));
+    for (QProcess* p : {first, second}) {
+        const QString said = QString::fromUtf8(p->readAllStandardError());
+        QVERIFY2(!said.contains(QStringLiteral("QStandardPaths")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("XDG_RUNTIME_DIR")), qPrintable(said));
+        QVERIFY2(!said.contains(kAlone), qPrintable(said));
+    }
+    QDirIterator inTmp(tmp.path(), QStringList{QStringLiteral("kerbona*")},
+                       QDir::AllEntries | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    QVERIFY2(!inTmp.hasNext(), qPrintable(inTmp.hasNext() ? inTmp.next() : QString()));
 }
 
 void SingleInstanceTest::theFirstCopyNamesASocketPathItCannotUse_data() {
