@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/commandline.h"
+#include "app/folderlock.h"
 #include "app/privatedir.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
@@ -46,8 +47,23 @@ int play(QApplication& app, const QByteArray& activationToken) {
         std::fprintf(stderr, "kerbona: %s\n", qPrintable(instance.why()));
     }
 
+    // Copies of other environments, or of other users who may write the list, meet here.
+    using Lock = kerbona::app::FolderLock::State;
+    kerbona::app::FolderLock folderLock;
+    const Lock folder = folderLock.take();
+    if (folder == Lock::Taken) {
+        std::fprintf(stderr, "kerbona: %s\n", qPrintable(folderLock.why()));
+        kerbona::app::tellPlaysInThisFolder();
+        return 1;
+    } else if (folder == Lock::NotCounted) {
+        std::fprintf(stderr, "kerbona: %s\n", qPrintable(folderLock.why()));
+    } else if (folder == Lock::Unavailable) {
+        std::fprintf(stderr, "kerbona: playing without the folder's lock: %s\n",
+                     qPrintable(folderLock.why()));
+    }
+
     // Only now is no other copy writing the data files.
-    if (role == Role::First) {
+    if (folder == Lock::Held || role == Role::First) {
         for (const char* file :
              {kerbona::data::kHitListFileName, kerbona::data::kSettingsFileName}) {
             try {

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "app/folderlock.h"
 #include "app/singleinstance.h"
 
 using kerbona::app::SingleInstance;
@@ -149,6 +150,9 @@ private slots:
     void aLockThatNoCopyHoldsNeverStopsTheGame();
     void aCopyThatHoldsTheLockButNeverAnswersKeepsTheNextOut();
     void theLockFileStaysAndHoldsNothing();
+    void aCopyOfAnotherEnvironmentNeverPlaysTheSameList_data();
+    void aCopyOfAnotherEnvironmentNeverPlaysTheSameList();
+    void theFolderLockIsTheKernels();
     void withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing_data();
     void withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing();
     void theFirstCopyNamesASocketPathItCannotUse_data();
@@ -428,6 +432,76 @@ void SingleInstanceTest::withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSays
                        QDir::AllEntries | QDir::Hidden | QDir::System,
                        QDirIterator::Subdirectories);
     QVERIFY2(!inTmp.hasNext(), qPrintable(inTmp.hasNext() ? inTmp.next() : QString()));
+}
+
+void SingleInstanceTest::aCopyOfAnotherEnvironmentNeverPlaysTheSameList_data() {
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("another runtime folder") << true;
+    QTest::newRow("no runtime folder") << false;
+}
+
+void SingleInstanceTest::aCopyOfAnotherEnvironmentNeverPlaysTheSameList() {
+    QFETCH(bool, runtimeFolder);
+    Copies copies;
+    QProcess* first = copies.start();
+    QVERIFY(copies.firstCopyAnswers());
+    QVERIFY(copies.reachedTheWindows());
+    const QString list = QDir(copies.workDir()).filePath(QStringLiteral("HISCORE.DAT"));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(list).constData(), &before), 0);
+    const QString bytes = readFile(list);
+    const QStringList files = QDir(copies.workDir()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    // The same player in the same folder, as from su, ssh, cron or a second desktop session.
+    QTemporaryDir otherRuntime;
+    QTemporaryDir home;
+    QVERIFY(QFile::setPermissions(otherRuntime.path(), kOwnerOnly));
+    QProcessEnvironment env = copies.environment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.remove(QStringLiteral("XDG_CACHE_HOME"));
+    if (runtimeFolder)
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+    else
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QProcess* second = copies.start(env);
+    const QByteArray said = "kerbona: process " + QByteArray::number(first->processId()) +
+                            " of user " + QByteArray::number(::geteuid()) + " plays in " +
+                            QFile::encodeName(copies.workDir()) + "\n";
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            output += second->readAllStandardError();
+            return output.contains(said) || second->state() == QProcess::NotRunning;
+        },
+        kStartTimeoutMs));
+    QVERIFY2(output.contains(said), output.constData());
+    // Its message box is open now (the fault tests answer it under X); it wrote nothing.
+    QVERIFY(!QTest::qWaitFor([&] { return readFile(list) != bytes; }, 1000));
+    QCOMPARE(second->state(), QProcess::Running);
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(list).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(QDir(copies.workDir()).entryList(QDir::AllEntries | QDir::Hidden), files);
+    QVERIFY(copies.firstCopyAnswers());
+}
+
+void SingleInstanceTest::theFolderLockIsTheKernels() {
+    QTemporaryDir folder;
+    {
+        kerbona::app::FolderLock lock;
+        QCOMPARE(lock.take(folder.path()), kerbona::app::FolderLock::State::Held);
+        // Another copy of this user's meets it, as an open file of its own.
+        kerbona::app::FolderLock second;
+        QCOMPARE(second.take(folder.path()), kerbona::app::FolderLock::State::Taken);
+        QVERIFY2(second.why().contains(
+                     QStringLiteral(" of user %1 plays in %2").arg(::geteuid()).arg(folder.path())),
+                 qPrintable(second.why()));
+    }
+    // Dropped with its holder.
+    kerbona::app::FolderLock next;
+    QCOMPARE(next.take(folder.path()), kerbona::app::FolderLock::State::Held);
 }
 
 void SingleInstanceTest::theFirstCopyNamesASocketPathItCannotUse_data() {
