@@ -1,8 +1,10 @@
 // Making the data folder, with copies of the files that earlier starts from the menu left at home.
 #include "app/datafolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +15,10 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include "data/hitlist.h"
 #include "data/settingsfile.h"
@@ -24,7 +28,9 @@ namespace kerbona::app {
 namespace {
 
 constexpr char kFolderName[] = "kerbona";
-constexpr char kNewFolderPattern[] = "/.kerbona-new-XXXXXX";
+// A folder being built: hidden, with the game's name, so that no person would choose it.
+constexpr char kNewFolderPrefix[] = ".kerbona-new-";
+constexpr int kNewFolderSuffix = 6;
 // The two files hold 280 and 27 bytes; a much larger file of that name is not the game's.
 constexpr off_t kLargestCopy = 64 * 1024;
 
@@ -201,6 +207,109 @@ void removeNewFolder(const QByteArray& path, const QStringList& copied) {
     ::rmdir(path.constData());
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool isNewFolderName(const char* name) {
+    const size_t prefix = sizeof kNewFolderPrefix - 1;
+    if (std::strncmp(name, kNewFolderPrefix, prefix) != 0 ||
+        std::strlen(name) != prefix + kNewFolderSuffix)
+        return false;
+    for (const char* c = name + prefix; *c; ++c) {
+        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// A folder that a start killed while building left: this user's, its builder's lock free, and
+// holding nothing but the copies a builder makes. Anything else in it is not ours to remove.
+void removeIfHalfBuilt(int base, const char* name) {
+    struct stat named {};
+    if (::fstatat(base, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode) ||
+        named.st_uid != ::geteuid())
+        return;
+    const Descriptor folder(::openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened {};
+    if (!folder.valid() || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 ||
+        ::fstat(folder.get(), &opened) != 0 || !sameFile(named, opened))
+        return;
+    DIR* entries = ::fdopendir(::dup(folder.get()));
+    if (!entries)
+        return;
+    QByteArrayList copies;
+    bool onlyCopies = true;
+    while (const dirent* entry = ::readdir(entries)) {
+        const char* file = entry->d_name;
+        if (!std::strcmp(file, ".") || !std::strcmp(file, ".."))
+            continue;
+        struct stat st {};
+        if ((std::strcmp(file, data::kHitListFileName) != 0 &&
+             std::strcmp(file, data::kSettingsFileName) != 0) ||
+            ::fstatat(folder.get(), file, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid()) {
+            onlyCopies = false;
+            break;
+        }
+        copies << QByteArray(file);
+    }
+    ::closedir(entries);
+    if (!onlyCopies)
+        return;
+    for (const QByteArray& file : copies)
+        ::unlinkat(folder.get(), file.constData(), 0);
+    ::unlinkat(base, name, AT_REMOVEDIR);
+}
+
+// Removes what starts killed while building left in base, the folder the data folder goes in.
+void removeHalfBuiltFolders(const QByteArray& base) {
+    const Descriptor folder(::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        return;
+    DIR* entries = ::fdopendir(::dup(folder.get()));
+    if (!entries)
+        return;
+    QByteArrayList names;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (isNewFolderName(entry->d_name))
+            names << QByteArray(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const QByteArray& name : names)
+        removeIfHalfBuilt(folder.get(), name.constData());
+}
+
+// Makes a folder to build in and locks it at once, so that a later start can tell a builder
+// killed meanwhile from one still at work. The lock is taken after the folder is made: a start
+// that cleared the folder away in between, or holds its lock, sends the builder to another name.
+int makeLockedNewFolder(const QByteArray& base, QByteArray* path, QString* why) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = kNewFolderPrefix;
+        for (int i = 0; i < kNewFolderSuffix; ++i)
+            name += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+        *path = base + '/' + name;
+        if (::mkdir(path->constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            *why = failure(QFile::decodeName(base), errno);
+            return -1;
+        }
+        const int fd = ::open(path->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat opened {};
+        struct stat named {};
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            ::lstat(path->constData(), &named) == 0 && sameFile(opened, named))
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    *why = QFile::decodeName(base) + QStringLiteral(": no folder to build the data folder in");
+    return -1;
+}
+
 }  // namespace
 
 DataPlaces dataPlaces() {
@@ -225,6 +334,9 @@ DataPlaces dataPlaces() {
 PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
     PreparedFolder result;
     const QByteArray path = QFile::encodeName(folder);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray base = path.left(slash > 0 ? slash : 1);
+    removeHalfBuiltFolders(base);
     struct stat st {};
     if (::stat(path.constData(), &st) == 0) {
         result.usable = S_ISDIR(st.st_mode);
@@ -237,17 +349,14 @@ PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
         return result;
     }
 
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray base = path.left(slash > 0 ? slash : 1);
     if (!makeFolders(base, &result.why))
         return result;
     // Made under another name and renamed into place once the copies are in it.
-    QByteArray made = base + kNewFolderPattern;
-    if (!::mkdtemp(made.data())) {
-        result.why = failure(QFile::decodeName(base), errno);
+    QByteArray made;
+    // Held until the folder is in place or gone.
+    const Descriptor into(makeLockedNewFolder(base, &made, &result.why));
+    if (!into.valid())
         return result;
-    }
-    const Descriptor into(::open(made.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const Descriptor homeFolder(home.isEmpty() ? -1
                                                : ::open(QFile::encodeName(home).constData(),
                                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -1,18 +1,23 @@
 // The data folder that --data-folder plays in: made private, the home folder's files of earlier
 // starts from the menu copied in once and only when safe, and the real game playing there.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "app/datafolder.h"
 #include "data/records.h"
@@ -168,6 +173,9 @@ private slots:
     void withoutTheOptionTheGamePlaysWhereItIsStarted();
     void anUnusableDataFolderLeavesTheGameInTheFolderItStartedIn();
     void aFileThatCannotBeCopiedDoesNotStopTheGame();
+
+    void onlyHalfBuiltFoldersWhoseLockIsFreeAreRemoved();
+    void firstStartsKilledAtRandomLeaveNothingHalfBuilt();
 };
 
 void DataFolderTest::theFolderIsFoundByTheXdgRules_data() {
@@ -447,6 +455,90 @@ void DataFolderTest::aFileThatCannotBeCopiedDoesNotStopTheGame() {
     QCOMPARE(readFile(places.inFolder(kSettings)), kSavedSettings);
     QCOMPARE(modeOf(places.inHome(kList)), mode_t(0600));
     QVERIFY(QDir(start.path()).isEmpty());
+}
+
+// What a start killed while building leaves, and what it must not take for that.
+void DataFolderTest::onlyHalfBuiltFoldersWhoseLockIsFreeAreRemoved() {
+    Places places;
+    QVERIFY(QDir().mkpath(places.base));
+    const auto make = [&](const QString& name, const QStringList& files) {
+        const QString path = places.base + '/' + name;
+        QVERIFY(QDir().mkdir(path));
+        for (const QString& file : files)
+            QVERIFY(writeFile(path + '/' + file, places.list));
+    };
+    make(".kerbona-new-Ab12Cd", {kList, kSettings});    // killed while copying
+    make(".kerbona-new-Xy34Zw", {});                    // killed before the first copy
+    make(".kerbona-new-Held01", {kList});               // its builder is still at work
+    make(".kerbona-new-Mine02", {kList, "notes.txt"});  // not what a builder makes
+    make(".kerbona-new-long-name", {});                 // not the game's name
+    make("kerbona-new-Nodot1", {});
+    const int held = ::open(QFile::encodeName(places.base + "/.kerbona-new-Held01").constData(),
+                            O_RDONLY | O_DIRECTORY);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const PreparedFolder prepared = prepareDataFolder(places.folder, places.home);
+    ::close(held);
+    QVERIFY2(prepared.usable, qPrintable(prepared.why));
+    QCOMPARE(QDir(places.base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{".kerbona-new-Held01", ".kerbona-new-long-name", ".kerbona-new-Mine02",
+                          "kerbona", "kerbona-new-Nodot1"}));
+    QCOMPARE(readFile(places.inFolder(kList)), places.list);
+    QCOMPARE(QDir(places.base + "/.kerbona-new-Mine02").entryList(QDir::Files),
+             (QStringList{kList, "notes.txt"}));
+
+    // Once its builder is gone, a later start (the folder in place already) clears it away.
+    QVERIFY(prepareDataFolder(places.folder, places.home).usable);
+    QVERIFY(!QFileInfo::exists(places.base + "/.kerbona-new-Held01"));
+}
+
+void DataFolderTest::firstStartsKilledAtRandomLeaveNothingHalfBuilt() {
+    Places places;
+    QTemporaryDir start;
+    const Snapshot list = Snapshot::of(places.inHome(kList));
+    const QDir base(places.base);
+    const auto halfBuilt = [&] {
+        return base.entryList({".kerbona-new-*"}, QDir::AllEntries | QDir::Hidden);
+    };
+    // Kills fall over the time a first start takes to put the folder in place on this machine
+    // (at least 60 ms), so that they meet the building however fast or slow the machine is.
+    qint64 buildMs = 60;
+    {
+        QElapsedTimer clock;
+        clock.start();
+        Game whole(places.home, start.path(), {QStringLiteral("--data-folder")});
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(places.inFolder(kList)); },
+                                kStartTimeoutMs));
+        buildMs = std::max(buildMs, clock.elapsed());
+    }
+    int leftBehind = 0;
+    for (int i = 0; i < 40; ++i) {
+        // Each one a first start: a folder that a start put in place goes again.
+        QVERIFY(QDir(places.folder).removeRecursively());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QTemporaryDir runtime;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), runtime.path());
+        env.insert(QStringLiteral("HOME"), places.home);
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        QProcess game;
+        game.setProcessEnvironment(env);
+        game.setWorkingDirectory(start.path());
+        game.start(QStringLiteral(KERBONA_EXE), {QStringLiteral("--data-folder")});
+        QVERIFY(game.waitForStarted(kStartTimeoutMs));
+        QThread::usleep(QRandomGenerator::global()->bounded(quint32(buildMs * 1000)));
+        game.kill();
+        QVERIFY(game.waitForFinished(kStartTimeoutMs));
+        leftBehind = std::max(leftBehind, int(halfBuilt().size()));
+    }
+    qInfo("at most %d half-built folders were there between the kills", leftBehind);
+
+    Game game(places.home, start.path(), {QStringLiteral("--data-folder")});
+    QVERIFY(game.wroteItsListIn(places.folder));
+    QCOMPARE(halfBuilt(), QStringList());
+    QCOMPARE(readFile(places.inFolder(kList)), list.bytes);
 }
 
 QTEST_GUILESS_MAIN(DataFolderTest)
