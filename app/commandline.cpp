@@ -91,7 +91,7 @@ QString currentFolder() {
     return QDir::currentPath();
 }
 
-// Moves into the data folder, or says why the game stays where it was started.
+// Moves into the data folder, or says why the game plays in the home folder instead.
 void enterDataFolder() {
     const DataPlaces places = dataPlaces();
     QString why = places.why;
@@ -109,10 +109,19 @@ void enterDataFolder() {
             why =
                 places.folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
     }
-    if (!why.isEmpty())
+    if (why.isEmpty())
+        return;
+    // Where a start from the menu played before there was a data folder, with the player's
+    // files.
+    if (!places.home.isEmpty() && ::chdir(QFile::encodeName(places.home).constData()) == 0) {
         say(QStringLiteral("the data folder cannot be used (%1); the game keeps its files in the "
-                           "folder it was started in, %2")
-                .arg(why, currentFolder()));
+                           "home folder, %2")
+                .arg(why, places.home));
+        return;
+    }
+    say(QStringLiteral("the data folder cannot be used (%1); the game keeps its files in the "
+                       "folder it was started in, %2")
+            .arg(why, currentFolder()));
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ private:
     int fd_;
 };
 
+// The error's words, with errno kept for the caller to judge.
+QString errorText(int error) {
+    const QString words = QString::fromLocal8Bit(std::strerror(error));
+    errno = error;
+    return words;
+}
+
 bool isAbsolute(const QString& path) {
     return path.startsWith(QLatin1Char('/'));
 }
@@ -87,31 +94,32 @@ int openInHome(int home, const char* name, QString* why) {
     int fd = ::openat(home, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 || errno != ELOOP) {
         if (fd < 0)
-            *why = QString::fromLocal8Bit(std::strerror(errno));
+            *why = errorText(errno);
         return fd;
     }
     // The link itself, held open, so that it cannot be swapped between the check and the open.
     const Descriptor link(::openat(home, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!link.valid() || ::fstatat(link.get(), "", &st, AT_EMPTY_PATH) != 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+        *why = errorText(errno);
         return -1;
     }
     if (!S_ISLNK(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0)) {
         *why = QStringLiteral("it is another user's symbolic link");
+        errno = 0;
         return -1;
     }
     char target[PATH_MAX];
     const ssize_t length = ::readlinkat(link.get(), "", target, sizeof target - 1);
     if (length < 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+        *why = errorText(errno);
         return -1;
     }
     target[length] = '\0';
     // One link is followed, not a chain of them whose later links no check has seen.
     fd = ::openat(home, target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+        *why = errorText(errno);
     return fd;
 }
 
@@ -128,28 +136,42 @@ bool writeAll(int fd, const char* bytes, size_t size) {
     return true;
 }
 
+// What became of one file of the home folder.
+enum class Copy {
+    Done,     // copied whole
+    Refused,  // not the game's to take (absent, not a regular file of this user's, ...)
+    Failed    // the game's file, but the copy could not be made whole (full disk, I/O error)
+};
+
+// Where a file cannot be opened for a reason of its own, a start in the home folder would not
+// read it either: it is not a file the copy has to bring.
+bool refusedOpen(int error) {
+    return error == ENOENT || error == EACCES || error == EPERM || error == ELOOP ||
+           error == ENXIO || error == ENOTDIR || error == EWOULDBLOCK;
+}
+
 // Copies name from the home folder into the new folder, which no one else can write yet: the
 // bytes, the permissions and the times. Never leaves a partial copy.
-bool copyFromHome(int home, int into, const char* name, QString* why) {
+Copy copyFromHome(int home, int into, const char* name, QString* why) {
     const Descriptor source(openInHome(home, name, why));
     if (!source.valid())
-        return false;
+        return errno == 0 || refusedOpen(errno) ? Copy::Refused : Copy::Failed;
     struct stat st {};
     if (::fstat(source.get(), &st) != 0) {
         *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        return Copy::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
         *why = QStringLiteral("it is not a regular file");
-        return false;
+        return Copy::Refused;
     }
     if (st.st_uid != ::geteuid()) {
         *why = QStringLiteral("it belongs to another user");
-        return false;
+        return Copy::Refused;
     }
     if (st.st_size > kLargestCopy) {
         *why = QStringLiteral("at %1 bytes it is not the game's").arg(st.st_size);
-        return false;
+        return Copy::Refused;
     }
     std::vector<char> bytes(static_cast<size_t>(st.st_size) + 1);
     size_t size = 0;
@@ -159,14 +181,14 @@ bool copyFromHome(int home, int into, const char* name, QString* why) {
             continue;
         if (got < 0) {
             *why = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
+            return Copy::Failed;
         }
         if (got == 0)
             break;
         size += static_cast<size_t>(got);
         if (size == bytes.size()) {  // it grew while being read
             *why = QStringLiteral("it changed while it was read");
-            return false;
+            return Copy::Failed;
         }
     }
 
@@ -174,16 +196,17 @@ bool copyFromHome(int home, int into, const char* name, QString* why) {
                                    S_IRUSR | S_IWUSR));
     if (!copy.valid()) {
         *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        return Copy::Failed;
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (!writeAll(copy.get(), bytes.data(), size) || ::fchmod(copy.get(), st.st_mode & 0777) != 0 ||
         ::futimens(copy.get(), times) != 0 || ::fsync(copy.get()) != 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+        // A write that took nothing and said nothing: the file system is full.
+        *why = QString::fromLocal8Bit(std::strerror(errno ? errno : ENOSPC));
         ::unlinkat(into, name, 0);
-        return false;
+        return Copy::Failed;
     }
-    return true;
+    return Copy::Done;
 }
 
 // Never over a folder that another start has just made: the copies would land in the one it
@@ -360,18 +383,34 @@ PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
     const Descriptor homeFolder(home.isEmpty() ? -1
                                                : ::open(QFile::encodeName(home).constData(),
                                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (into.valid() && homeFolder.valid()) {
+    if (homeFolder.valid()) {
         for (const char* name : {data::kHitListFileName, data::kSettingsFileName}) {
             QString why;
-            if (copyFromHome(homeFolder.get(), into.get(), name, &why))
+            errno = 0;
+            const Copy copy = copyFromHome(homeFolder.get(), into.get(), name, &why);
+            const QString file = home + QLatin1Char('/') + QString::fromLatin1(name);
+            if (copy == Copy::Done) {
                 result.copied << QString::fromLatin1(name);
-            else if (::faccessat(homeFolder.get(), name, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
-                result.notes << QStringLiteral("%1/%2 is not copied into the data folder: %3")
-                                    .arg(home, QString::fromLatin1(name), why);
+            } else if (copy == Copy::Failed) {
+                // Without it the folder would hide the player's file for good: an existing
+                // folder is never copied into. The next start tries again.
+                removeNewFolder(made, result.copied);
+                result.copied.clear();
+                result.why = QStringLiteral("%1 cannot be copied into it: %2").arg(file, why);
+                return result;
+            } else if (::faccessat(homeFolder.get(), name, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+                result.notes
+                    << QStringLiteral("%1 is not copied into the data folder: %2").arg(file, why);
+            }
         }
     }
-    if (into.valid())
-        ::fsync(into.get());
+    if (::fsync(into.get()) != 0) {
+        const int error = errno;
+        removeNewFolder(made, result.copied);
+        result.copied.clear();
+        result.why = failure(QFile::decodeName(made), error);
+        return result;
+    }
 
     if (!renameIntoPlace(made, path)) {
         const int error = errno;

@@ -2,10 +2,12 @@
 // starts from the menu copied in once and only when safe, and the real game playing there.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <optional>
 
@@ -171,7 +173,8 @@ private slots:
 
     void theGameFromTheMenuPlaysInItsDataFolder();
     void withoutTheOptionTheGamePlaysWhereItIsStarted();
-    void anUnusableDataFolderLeavesTheGameInTheFolderItStartedIn();
+    void anUnusableDataFolderLeavesTheGameInTheHomeFolder();
+    void aFailedCopyPutsNoFolderInPlace();
     void aFileThatCannotBeCopiedDoesNotStopTheGame();
 
     void onlyHalfBuiltFoldersWhoseLockIsFreeAreRemoved();
@@ -422,21 +425,50 @@ void DataFolderTest::withoutTheOptionTheGamePlaysWhereItIsStarted() {
     QVERIFY(!QFileInfo::exists(places.home + QStringLiteral("/.local")));
 }
 
-void DataFolderTest::anUnusableDataFolderLeavesTheGameInTheFolderItStartedIn() {
+void DataFolderTest::anUnusableDataFolderLeavesTheGameInTheHomeFolder() {
     Places places;
     QTemporaryDir start;
+    QVERIFY(QFile::remove(places.inHome(kList)));
     const QString notAFolder = places.root.filePath(QStringLiteral("file"));
     QVERIFY(writeFile(notAFolder, "not a folder"));
     Game game(places.home, start.path(), {QStringLiteral("--data-folder")}, notAFolder);
-    QVERIFY(game.wroteItsListIn(start.path()));
+    QVERIFY(game.wroteItsListIn(places.home));
     const QString words = QStringLiteral(
                               "kerbona: the data folder cannot be used (%1/kerbona: "
-                              "%2); the game keeps its files in the folder it was "
-                              "started in, %3\n")
-                              .arg(notAFolder, errorOf(ENOTDIR), start.path());
+                              "%2); the game keeps its files in the home folder, %3\n")
+                              .arg(notAFolder, errorOf(ENOTDIR), places.home);
     const QString said = game.said(words);
     QVERIFY2(said.contains(words), qPrintable(said));
     QCOMPARE(readFile(notAFolder), QByteArray("not a folder"));
+    QVERIFY(QDir(start.path()).isEmpty());
+}
+
+// A copy that cannot be made whole (here a file-size limit stands in for a full disk) leaves no
+// folder in place that would hide the player's list, and the next start copies again.
+void DataFolderTest::aFailedCopyPutsNoFolderInPlace() {
+    Places places;
+    struct rlimit old {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;  // room for the settings, not for the list
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const PreparedFolder failed = prepareDataFolder(places.folder, places.home);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    QVERIFY(!failed.usable);
+    QCOMPARE(failed.why, QStringLiteral("%1 cannot be copied into it: %2")
+                             .arg(places.inHome(kList), errorOf(EFBIG)));
+    QCOMPARE(failed.copied, QStringList());
+    QCOMPARE(QDir(places.base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+
+    const PreparedFolder again = prepareDataFolder(places.folder, places.home);
+    QVERIFY2(again.usable, qPrintable(again.why));
+    QCOMPARE(again.copied, (QStringList{kList, kSettings}));
+    QCOMPARE(readFile(places.inFolder(kList)), places.list);
+    QCOMPARE(readFile(places.inFolder(kSettings)), kSavedSettings);
 }
 
 void DataFolderTest::aFileThatCannotBeCopiedDoesNotStopTheGame() {
