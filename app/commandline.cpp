@@ -40,6 +40,49 @@ struct Options {
     }
 };
 
+// Qt's own options, as Qt 6 takes them out of the line: those followed by a value, and those that
+// stand alone. Either may begin with one dash or two.
+constexpr const char* kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowtitle",
+    "qwindowicon", "style", "stylesheet", "session",
+    // X11's, which Qt takes only there
+    "display", "geometry", "title", "icon", "name", "visual"};
+constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "testability", "nograb", "dograb"};
+// Those Qt also takes as one word, the value after "=".
+constexpr const char* kQtOptionsWithEquals[] = {"style", "stylesheet", "qmljsdebugger"};
+
+bool isOneOf(const QString& name, const auto& names) {
+    for (const char* known : names) {
+        if (name == QLatin1String(known))
+            return true;
+    }
+    return false;
+}
+
+// The line without Qt's own options: what is left is the game's to judge.
+QStringList withoutQtOptions(const QStringList& arguments) {
+    QStringList left;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (i == 0 || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("--")) {
+            left << argument;
+            continue;
+        }
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = name.indexOf(QLatin1Char('='));
+        if (equals > 0 && isOneOf(name.left(equals), kQtOptionsWithEquals))
+            continue;
+        if (isOneOf(name, kQtFlags))
+            continue;
+        if (isOneOf(name, kQtOptionsWithValue) && i + 1 < arguments.size()) {
+            ++i;
+            continue;
+        }
+        left << argument;
+    }
+    return left;
+}
+
 void say(const QString& text) {
     std::fprintf(stderr, "kerbona: %s\n", qPrintable(text));
 }
@@ -48,7 +91,7 @@ QString currentFolder() {
     return QDir::currentPath();
 }
 
-// Moves into the data folder, or says why the game stays where it was started.
+// Moves into the data folder, or says why the game plays in the home folder instead.
 void enterDataFolder() {
     const DataPlaces places = dataPlaces();
     QString why = places.why;
@@ -66,10 +109,19 @@ void enterDataFolder() {
             why =
                 places.folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
     }
-    if (!why.isEmpty())
+    if (why.isEmpty())
+        return;
+    // Where a start from the menu played before there was a data folder, with the player's
+    // files.
+    if (!places.home.isEmpty() && ::chdir(QFile::encodeName(places.home).constData()) == 0) {
         say(QStringLiteral("the data folder cannot be used (%1); the game keeps its files in the "
-                           "folder it was started in, %2")
-                .arg(why, currentFolder()));
+                           "home folder, %2")
+                .arg(why, places.home));
+        return;
+    }
+    say(QStringLiteral("the data folder cannot be used (%1); the game keeps its files in the "
+                       "folder it was started in, %2")
+            .arg(why, currentFolder()));
 }
 
 }  // namespace
@@ -79,7 +131,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     options.describe(parser);
     CommandLine line;
-    if (!parser.parse(arguments))
+    if (!parser.parse(withoutQtOptions(arguments)))
         line.error = parser.errorText();
     else if (!parser.positionalArguments().isEmpty())
         line.error = QStringLiteral("Unexpected argument '%1'.")
@@ -102,27 +154,25 @@ QString versionText() {
     return QStringLiteral("kerbona " KERBONA_VERSION "\n");
 }
 
-int answerHelpOrVersion(int argc, char** argv) {
+int answerCommandLine(int argc, char** argv, CommandLine* line) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine line = parseCommandLine(arguments);
-    if (!line.help && !line.version)
+    *line = parseCommandLine(arguments);
+    if (!line->error.isEmpty()) {
+        say(line->error + QStringLiteral(" Try 'kerbona --help' for the options."));
+        return 2;
+    }
+    if (!line->help && !line->version)
         return -1;
-    const QString text = line.help ? helpText(QStringLiteral("kerbona")) : versionText();
+    const QString text = line->help ? helpText(QStringLiteral("kerbona")) : versionText();
     std::fputs(qPrintable(text), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int followCommandLine(const QStringList& arguments) {
-    const CommandLine line = parseCommandLine(arguments);
-    if (!line.error.isEmpty()) {
-        say(line.error + QStringLiteral(" Try 'kerbona --help' for the options."));
-        return 2;
-    }
+void followCommandLine(const CommandLine& line) {
     if (line.dataFolder)
         enterDataFolder();
-    return -1;
 }
 
 }  // namespace kerbona::app

@@ -6,8 +6,8 @@
 
 namespace kerbona::app {
 
-// What a command line asks for. Qt's own options (-platform, -style, ...) are not the game's:
-// until Qt's application has taken them out, they are left unjudged.
+// What a command line asks for. Qt's own options (-platform, -style, ...) are Qt's to follow: they
+// are left out before the game judges the line, with their values.
 struct CommandLine {
     bool help = false;
     bool version = false;
@@ -21,13 +21,13 @@ CommandLine parseCommandLine(const QStringList& arguments);
 QString helpText(const QString& program);
 QString versionText();
 
-// Before Qt's application exists, so that neither needs a display: prints the help or the
-// version when asked. Returns the exit status then, or -1 to go on.
-int answerHelpOrVersion(int argc, char** argv);
+// First of all, before the display is looked for and before any file or lock: refuses a line the
+// game does not understand (status 2), or prints the help or the version when asked (status 0).
+// Returns the exit status then, or -1 to go on with *line as read.
+int answerCommandLine(int argc, char** argv, CommandLine* line);
 
-// Once Qt's application has taken its own options: refuses a line the game does not understand
-// (status 2), and with --data-folder moves into that folder, or says on standard error why it
-// plays in the folder it was started in. Returns the exit status, or -1 to go on.
-int followCommandLine(const QStringList& arguments);
+// Once Qt's application exists, before the lock and the files: with --data-folder moves into that
+// folder, or says on standard error why it plays in the folder it was started in.
+void followCommandLine(const CommandLine& line);
 
 }  // namespace kerbona::app

@@ -1,8 +1,10 @@
 // Making the data folder, with copies of the files that earlier starts from the menu left at home.
 #include "app/datafolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +15,10 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include "data/hitlist.h"
 #include "data/settingsfile.h"
@@ -24,7 +28,9 @@ namespace kerbona::app {
 namespace {
 
 constexpr char kFolderName[] = "kerbona";
-constexpr char kNewFolderPattern[] = "/.kerbona-new-XXXXXX";
+// A folder being built: hidden, with the game's name, so that no person would choose it.
+constexpr char kNewFolderPrefix[] = ".kerbona-new-";
+constexpr int kNewFolderSuffix = 6;
 // The two files hold 280 and 27 bytes; a much larger file of that name is not the game's.
 constexpr off_t kLargestCopy = 64 * 1024;
 
@@ -47,6 +53,13 @@ public:
 private:
     int fd_;
 };
+
+// The error's words, with errno kept for the caller to judge.
+QString errorText(int error) {
+    const QString words = QString::fromLocal8Bit(std::strerror(error));
+    errno = error;
+    return words;
+}
 
 bool isAbsolute(const QString& path) {
     return path.startsWith(QLatin1Char('/'));
@@ -81,31 +94,32 @@ int openInHome(int home, const char* name, QString* why) {
     int fd = ::openat(home, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 || errno != ELOOP) {
         if (fd < 0)
-            *why = QString::fromLocal8Bit(std::strerror(errno));
+            *why = errorText(errno);
         return fd;
     }
     // The link itself, held open, so that it cannot be swapped between the check and the open.
     const Descriptor link(::openat(home, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!link.valid() || ::fstatat(link.get(), "", &st, AT_EMPTY_PATH) != 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+        *why = errorText(errno);
         return -1;
     }
     if (!S_ISLNK(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0)) {
         *why = QStringLiteral("it is another user's symbolic link");
+        errno = 0;
         return -1;
     }
     char target[PATH_MAX];
     const ssize_t length = ::readlinkat(link.get(), "", target, sizeof target - 1);
     if (length < 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+        *why = errorText(errno);
         return -1;
     }
     target[length] = '\0';
     // One link is followed, not a chain of them whose later links no check has seen.
     fd = ::openat(home, target, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+        *why = errorText(errno);
     return fd;
 }
 
@@ -122,28 +136,42 @@ bool writeAll(int fd, const char* bytes, size_t size) {
     return true;
 }
 
+// What became of one file of the home folder.
+enum class Copy {
+    Done,     // copied whole
+    Refused,  // not the game's to take (absent, not a regular file of this user's, ...)
+    Failed    // the game's file, but the copy could not be made whole (full disk, I/O error)
+};
+
+// Where a file cannot be opened for a reason of its own, a start in the home folder would not
+// read it either: it is not a file the copy has to bring.
+bool refusedOpen(int error) {
+    return error == ENOENT || error == EACCES || error == EPERM || error == ELOOP ||
+           error == ENXIO || error == ENOTDIR || error == EWOULDBLOCK;
+}
+
 // Copies name from the home folder into the new folder, which no one else can write yet: the
 // bytes, the permissions and the times. Never leaves a partial copy.
-bool copyFromHome(int home, int into, const char* name, QString* why) {
+Copy copyFromHome(int home, int into, const char* name, QString* why) {
     const Descriptor source(openInHome(home, name, why));
     if (!source.valid())
-        return false;
+        return errno == 0 || refusedOpen(errno) ? Copy::Refused : Copy::Failed;
     struct stat st {};
     if (::fstat(source.get(), &st) != 0) {
         *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        return Copy::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
         *why = QStringLiteral("it is not a regular file");
-        return false;
+        return Copy::Refused;
     }
     if (st.st_uid != ::geteuid()) {
         *why = QStringLiteral("it belongs to another user");
-        return false;
+        return Copy::Refused;
     }
     if (st.st_size > kLargestCopy) {
         *why = QStringLiteral("at %1 bytes it is not the game's").arg(st.st_size);
-        return false;
+        return Copy::Refused;
     }
     std::vector<char> bytes(static_cast<size_t>(st.st_size) + 1);
     size_t size = 0;
@@ -153,14 +181,14 @@ bool copyFromHome(int home, int into, const char* name, QString* why) {
             continue;
         if (got < 0) {
             *why = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
+            return Copy::Failed;
         }
         if (got == 0)
             break;
         size += static_cast<size_t>(got);
         if (size == bytes.size()) {  // it grew while being read
             *why = QStringLiteral("it changed while it was read");
-            return false;
+            return Copy::Failed;
         }
     }
 
@@ -168,16 +196,17 @@ bool copyFromHome(int home, int into, const char* name, QString* why) {
                                    S_IRUSR | S_IWUSR));
     if (!copy.valid()) {
         *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        return Copy::Failed;
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (!writeAll(copy.get(), bytes.data(), size) || ::fchmod(copy.get(), st.st_mode & 0777) != 0 ||
         ::futimens(copy.get(), times) != 0 || ::fsync(copy.get()) != 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
+        // A write that took nothing and said nothing: the file system is full.
+        *why = QString::fromLocal8Bit(std::strerror(errno ? errno : ENOSPC));
         ::unlinkat(into, name, 0);
-        return false;
+        return Copy::Failed;
     }
-    return true;
+    return Copy::Done;
 }
 
 // Never over a folder that another start has just made: the copies would land in the one it
@@ -199,6 +228,109 @@ void removeNewFolder(const QByteArray& path, const QStringList& copied) {
     for (const QString& name : copied)
         ::unlink((path + '/' + QFile::encodeName(name)).constData());
     ::rmdir(path.constData());
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool isNewFolderName(const char* name) {
+    const size_t prefix = sizeof kNewFolderPrefix - 1;
+    if (std::strncmp(name, kNewFolderPrefix, prefix) != 0 ||
+        std::strlen(name) != prefix + kNewFolderSuffix)
+        return false;
+    for (const char* c = name + prefix; *c; ++c) {
+        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// A folder that a start killed while building left: this user's, its builder's lock free, and
+// holding nothing but the copies a builder makes. Anything else in it is not ours to remove.
+void removeIfHalfBuilt(int base, const char* name) {
+    struct stat named {};
+    if (::fstatat(base, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode) ||
+        named.st_uid != ::geteuid())
+        return;
+    const Descriptor folder(::openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened {};
+    if (!folder.valid() || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 ||
+        ::fstat(folder.get(), &opened) != 0 || !sameFile(named, opened))
+        return;
+    DIR* entries = ::fdopendir(::dup(folder.get()));
+    if (!entries)
+        return;
+    QByteArrayList copies;
+    bool onlyCopies = true;
+    while (const dirent* entry = ::readdir(entries)) {
+        const char* file = entry->d_name;
+        if (!std::strcmp(file, ".") || !std::strcmp(file, ".."))
+            continue;
+        struct stat st {};
+        if ((std::strcmp(file, data::kHitListFileName) != 0 &&
+             std::strcmp(file, data::kSettingsFileName) != 0) ||
+            ::fstatat(folder.get(), file, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid()) {
+            onlyCopies = false;
+            break;
+        }
+        copies << QByteArray(file);
+    }
+    ::closedir(entries);
+    if (!onlyCopies)
+        return;
+    for (const QByteArray& file : copies)
+        ::unlinkat(folder.get(), file.constData(), 0);
+    ::unlinkat(base, name, AT_REMOVEDIR);
+}
+
+// Removes what starts killed while building left in base, the folder the data folder goes in.
+void removeHalfBuiltFolders(const QByteArray& base) {
+    const Descriptor folder(::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        return;
+    DIR* entries = ::fdopendir(::dup(folder.get()));
+    if (!entries)
+        return;
+    QByteArrayList names;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (isNewFolderName(entry->d_name))
+            names << QByteArray(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const QByteArray& name : names)
+        removeIfHalfBuilt(folder.get(), name.constData());
+}
+
+// Makes a folder to build in and locks it at once, so that a later start can tell a builder
+// killed meanwhile from one still at work. The lock is taken after the folder is made: a start
+// that cleared the folder away in between, or holds its lock, sends the builder to another name.
+int makeLockedNewFolder(const QByteArray& base, QByteArray* path, QString* why) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = kNewFolderPrefix;
+        for (int i = 0; i < kNewFolderSuffix; ++i)
+            name += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+        *path = base + '/' + name;
+        if (::mkdir(path->constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            *why = failure(QFile::decodeName(base), errno);
+            return -1;
+        }
+        const int fd = ::open(path->constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat opened {};
+        struct stat named {};
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            ::lstat(path->constData(), &named) == 0 && sameFile(opened, named))
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    *why = QFile::decodeName(base) + QStringLiteral(": no folder to build the data folder in");
+    return -1;
 }
 
 }  // namespace
@@ -225,6 +357,9 @@ DataPlaces dataPlaces() {
 PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
     PreparedFolder result;
     const QByteArray path = QFile::encodeName(folder);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray base = path.left(slash > 0 ? slash : 1);
+    removeHalfBuiltFolders(base);
     struct stat st {};
     if (::stat(path.constData(), &st) == 0) {
         result.usable = S_ISDIR(st.st_mode);
@@ -237,32 +372,45 @@ PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
         return result;
     }
 
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray base = path.left(slash > 0 ? slash : 1);
     if (!makeFolders(base, &result.why))
         return result;
     // Made under another name and renamed into place once the copies are in it.
-    QByteArray made = base + kNewFolderPattern;
-    if (!::mkdtemp(made.data())) {
-        result.why = failure(QFile::decodeName(base), errno);
+    QByteArray made;
+    // Held until the folder is in place or gone.
+    const Descriptor into(makeLockedNewFolder(base, &made, &result.why));
+    if (!into.valid())
         return result;
-    }
-    const Descriptor into(::open(made.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const Descriptor homeFolder(home.isEmpty() ? -1
                                                : ::open(QFile::encodeName(home).constData(),
                                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (into.valid() && homeFolder.valid()) {
+    if (homeFolder.valid()) {
         for (const char* name : {data::kHitListFileName, data::kSettingsFileName}) {
             QString why;
-            if (copyFromHome(homeFolder.get(), into.get(), name, &why))
+            errno = 0;
+            const Copy copy = copyFromHome(homeFolder.get(), into.get(), name, &why);
+            const QString file = home + QLatin1Char('/') + QString::fromLatin1(name);
+            if (copy == Copy::Done) {
                 result.copied << QString::fromLatin1(name);
-            else if (::faccessat(homeFolder.get(), name, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
-                result.notes << QStringLiteral("%1/%2 is not copied into the data folder: %3")
-                                    .arg(home, QString::fromLatin1(name), why);
+            } else if (copy == Copy::Failed) {
+                // Without it the folder would hide the player's file for good: an existing
+                // folder is never copied into. The next start tries again.
+                removeNewFolder(made, result.copied);
+                result.copied.clear();
+                result.why = QStringLiteral("%1 cannot be copied into it: %2").arg(file, why);
+                return result;
+            } else if (::faccessat(homeFolder.get(), name, F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+                result.notes
+                    << QStringLiteral("%1 is not copied into the data folder: %2").arg(file, why);
+            }
         }
     }
-    if (into.valid())
-        ::fsync(into.get());
+    if (::fsync(into.get()) != 0) {
+        const int error = errno;
+        removeNewFolder(made, result.copied);
+        result.copied.clear();
+        result.why = failure(QFile::decodeName(made), error);
+        return result;
+    }
 
     if (!renameIntoPlace(made, path)) {
         const int error = errno;

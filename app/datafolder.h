@@ -28,7 +28,9 @@ struct PreparedFolder {
 // HISCORE.DAT and KERBONA.SET from the home folder: regular files of this user's, reached by
 // no other user's link. It appears whole, with the copies already in it, so two starts at once
 // still copy once, and a folder that exists is never copied into. The home folder's files are
-// only read. A file that cannot be copied leaves the folder usable.
+// only read. A file that cannot be copied leaves the folder usable. The folder is built under a
+// hidden name of the game's, locked by its builder: half-built folders of this user's whose
+// lock is free, left by starts killed while building, are removed first.
 PreparedFolder prepareDataFolder(const QString& folder, const QString& home);
 
 }  // namespace kerbona::app

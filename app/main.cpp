@@ -10,6 +10,8 @@
 
 #include "app/commandline.h"
 #include "app/endprocess.h"
+#include "app/folderlock.h"
+#include "app/privatedir.h"
 #include "app/session.h"
 #include "app/singleinstance.h"
 #include "core/random.h"
@@ -46,8 +48,23 @@ int play(QApplication& app, const QByteArray& activationToken) {
         std::fprintf(stderr, "kerbona: %s\n", qPrintable(instance.why()));
     }
 
+    // Copies of other environments, or of other users who may write the list, meet here.
+    using Lock = kerbona::app::FolderLock::State;
+    kerbona::app::FolderLock folderLock;
+    const Lock folder = folderLock.take();
+    if (folder == Lock::Taken) {
+        std::fprintf(stderr, "kerbona: %s\n", qPrintable(folderLock.why()));
+        kerbona::app::tellPlaysInThisFolder();
+        return 1;
+    } else if (folder == Lock::NotCounted) {
+        std::fprintf(stderr, "kerbona: %s\n", qPrintable(folderLock.why()));
+    } else if (folder == Lock::Unavailable) {
+        std::fprintf(stderr, "kerbona: playing without the folder's lock: %s\n",
+                     qPrintable(folderLock.why()));
+    }
+
     // Only now is no other copy writing the data files.
-    if (role == Role::First) {
+    if (folder == Lock::Held || role == Role::First) {
         for (const char* file :
              {kerbona::data::kHitListFileName, kerbona::data::kSettingsFileName}) {
             try {
@@ -81,7 +98,10 @@ int play(QApplication& app, const QByteArray& activationToken) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int status = kerbona::app::answerHelpOrVersion(argc, argv); status >= 0)
+    // First, so that a line the game does not understand is answered alike with or without a
+    // display, before any file or lock.
+    kerbona::app::CommandLine line;
+    if (const int status = kerbona::app::answerCommandLine(argc, argv, &line); status >= 0)
         return status;
 
     // Qt aborts without a display; say what to do instead.
@@ -98,13 +118,12 @@ int main(int argc, char** argv) {
     // Read before Qt starts: its Wayland shell may take the token for a window of its own.
     const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
 
+    kerbona::app::quietenQtWithoutRuntimeFolder();
     // From here on the process ends through endProcess(): returning would tear Qt's application
     // down, and that teardown can hang.
     QApplication app(argc, argv);
     // Before the lock and the files: --data-folder decides the folder they are in.
-    if (const int status = kerbona::app::followCommandLine(QCoreApplication::arguments());
-        status >= 0)
-        kerbona::app::endProcess(status);
+    kerbona::app::followCommandLine(line);
     // The name, not the display name: Qt would append a display name to every dialog's caption.
     QApplication::setApplicationName(QStringLiteral("Kerbona"));
     QApplication::setWindowIcon(kerbona::ui::gameIcon());

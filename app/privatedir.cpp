@@ -150,16 +150,38 @@ bool emptyLeftover(int folder) {
     return onlyOurs;
 }
 
+QtMessageHandler qtHandler = nullptr;
+
+// Qt's words when the variable is unset, or when the folder it then chooses in /tmp is not fit.
+void dropRuntimeFolderWarnings(QtMsgType type, const QMessageLogContext& context,
+                               const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: ")) &&
+        (message.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+         message.contains(QLatin1String("runtime directory"))))
+        return;
+    if (qtHandler)
+        qtHandler(type, context, message);
+}
+
 }  // namespace
+
+void quietenQtWithoutRuntimeFolder() {
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qtHandler = qInstallMessageHandler(dropRuntimeFolderWarnings);
+}
 
 QStringList lockFolderBases() {
     QStringList bases;
-    for (const auto location :
-         {QStandardPaths::RuntimeLocation, QStandardPaths::GenericCacheLocation}) {
-        const QString base = QStandardPaths::writableLocation(location);
-        if (!base.isEmpty() && !bases.contains(base))
+    // Without the variable (a start from su, ssh or cron) Qt would warn and make a folder in /tmp
+    // of its own choosing; the cache folder is the place the game names for that case.
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!base.isEmpty())
             bases << base;
     }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && !bases.contains(cache))
+        bases << cache;
     return bases;
 }
 

@@ -7,9 +7,15 @@
 
 namespace kerbona::app {
 
-// Where the folder may go, best first: the user's runtime directory (Qt has checked that it is
-// this user's, mode 0700), then the user's cache directory.
+// Where the folder may go, best first: the user's runtime directory where XDG_RUNTIME_DIR names
+// one (Qt has checked that it is this user's, mode 0700), then the user's cache directory
+// ($XDG_CACHE_HOME, or ~/.cache).
 QStringList lockFolderBases();
+
+// Without XDG_RUNTIME_DIR, Qt's own parts look for the runtime folder too and warn of its absence,
+// which the game meets with its cache folder: from here on such warnings are left unsaid. Call it
+// before Qt's application is made.
+void quietenQtWithoutRuntimeFolder();
 
 // Makes or checks <base>/kerbona and returns its path: a folder this user owns, mode 0700 and
 // writable, that no other user can replace: every folder above it belongs to this user or to root

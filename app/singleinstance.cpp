@@ -247,6 +247,13 @@ void tellNotAnswering() {
                                    "amíg újra válaszol, és csak azután indítsa el ismét."));
 }
 
+void tellPlaysInThisFolder() {
+    ui::showMessage(nullptr, QMessageBox::Warning, QStringLiteral("Kerbona"),
+                    QStringLiteral("A Kerbona már fut, és ugyanebben a mappában tartja a "
+                                   "legjobbak listáját. Zárja be azt, és csak azután indítsa el "
+                                   "ismét."));
+}
+
 void SingleInstance::serve() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

@@ -70,6 +70,8 @@ bool askToRaise(const QString& serverPath, const QByteArray& activationToken = {
 
 // Tells the player, in a message box, that the game already runs but does not answer.
 void tellNotAnswering();
+// Tells the player, in a message box, that a copy this one cannot reach plays the same list.
+void tellPlaysInThisFolder();
 
 // Brings the window (and a modal dialog open over it, or before it is shown) to the front; a
 // minimised window stays minimised and only asks for attention. On Wayland a client cannot

@@ -424,34 +424,6 @@ full_disk_case() { # which
   umount "$D"
 }
 
-# Finds how this machine gives a private mount namespace in which a tmpfs can be mounted, and sets
-# PRIVATE_MOUNTS to that command; on failure WHY_NO_MOUNTS holds each way's own error.
-find_private_mounts() {
-  local probe err
-  probe="$(new_dir probe)"
-  WHY_NO_MOUNTS=""
-  # Where root may not make "/" private (a chroot: "/" is no mount point), the mount that holds
-  # the scratch area can be made private instead.
-  local ways=("unshare -m --propagation private" "unshare -U -r -m --propagation private"
-    "unshare -m --propagation unchanged env KERBONA_PRIVATE_MOUNT=1")
-  local way
-  for way in "${ways[@]}"; do
-    # shellcheck disable=SC2086
-    if err="$($way bash -c '
-        if [ -n "${KERBONA_PRIVATE_MOUNT:-}" ]; then
-          point="$(findmnt -n -o TARGET -T "$1")" ||
-            { echo "no mount point visible here holds $1 (in a chroot / is none)"; exit 1; }
-          mount --make-rprivate "$point" || exit 1
-        fi
-        mount -t tmpfs -o size=16k kerbona-probe "$1" && umount "$1"' probe "$probe" 2>&1)"; then
-      read -ra PRIVATE_MOUNTS <<< "$way"
-      return 0
-    fi
-    WHY_NO_MOUNTS+="${WHY_NO_MOUNTS:+; }$way: $(echo "$err" | tr '\n' ' ' | sed 's/ *$//')"
-  done
-  return 1
-}
-
 run_part() { # any|users|fulldisk
   case "$1" in
     any)

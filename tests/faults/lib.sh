@@ -132,7 +132,7 @@ window_kinds() {
 }
 
 # Starts the game in dir as user under the X server (through the command in GAME_WRAP, when set,
-# such as a tracer), answers every error box with Return until the main window is up. Sets
+# such as a tracer, and with the arguments in GAME_ARGS), answers every error box with Return until the main window is up. Sets
 # GAME_PID (the game's own process), MAIN_ID, BOXES (boxes answered) and GAME_END ("up" when the
 # main window came and the game was still running, else what went wrong).
 start_game() {
@@ -140,7 +140,7 @@ start_game() {
   runtime="$(new_runtime "$user")"
   as_user "$user"
   "${AS_USER[@]}" env -C "$dir" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb \
-    ${GAME_WRAP[@]+"${GAME_WRAP[@]}"} "$GAME" > "$SCRATCH/game.log" 2>&1 &
+    ${GAME_WRAP[@]+"${GAME_WRAP[@]}"} "$GAME" ${GAME_ARGS[@]+"${GAME_ARGS[@]}"} > "$SCRATCH/game.log" 2>&1 &
   GAME_PID=$!
   LAUNCHED_PID=$GAME_PID
   BOXES=0
@@ -186,4 +186,32 @@ run_game() { # user dir
   start_game "$@"
   case "$GAME_END" in "ended by itself"*) return ;; esac
   end_game
+}
+
+# Finds how this machine gives a private mount namespace in which a tmpfs can be mounted, and sets
+# PRIVATE_MOUNTS to that command; on failure WHY_NO_MOUNTS holds each way's own error.
+find_private_mounts() {
+  local probe err
+  probe="$(new_dir probe)"
+  WHY_NO_MOUNTS=""
+  # Where root may not make "/" private (a chroot: "/" is no mount point), the mount that holds
+  # the scratch area can be made private instead.
+  local ways=("unshare -m --propagation private" "unshare -U -r -m --propagation private"
+    "unshare -m --propagation unchanged env KERBONA_PRIVATE_MOUNT=1")
+  local way
+  for way in "${ways[@]}"; do
+    # shellcheck disable=SC2086
+    if err="$($way bash -c '
+        if [ -n "${KERBONA_PRIVATE_MOUNT:-}" ]; then
+          point="$(findmnt -n -o TARGET -T "$1")" ||
+            { echo "no mount point visible here holds $1 (in a chroot / is none)"; exit 1; }
+          mount --make-rprivate "$point" || exit 1
+        fi
+        mount -t tmpfs -o size=16k kerbona-probe "$1" && umount "$1"' probe "$probe" 2>&1)"; then
+      read -ra PRIVATE_MOUNTS <<< "$way"
+      return 0
+    fi
+    WHY_NO_MOUNTS+="${WHY_NO_MOUNTS:+; }$way: $(echo "$err" | tr '\n' ' ' | sed 's/ *$//')"
+  done
+  return 1
 }

@@ -9,7 +9,11 @@
 #          the lock but never answers: a second start shows a message box, never a main window,
 #          ends with a non-zero status within 10 s and leaves both files as they were; after
 #          SIGCONT the stopped copy plays on.
-# Usage: single_instance.sh [load|users|stopped]   (KERBONA_EXE the game, KERBONA_CONNECT the socket
+#   folder: a second copy of the same user in the same folder, with another runtime folder or
+#          none: a box, no main window, a non-zero status, the list untouched.
+#   folder_users: (needs root) the same between two users in a folder both may write; and
+#          another user who may not write the list cannot keep the player out by locking it.
+# Usage: single_instance.sh [load|users|stopped|folder|folder_users]   (KERBONA_EXE the game, KERBONA_CONNECT the socket
 #                                           probe; KERBONA_FAULT_ROUNDS rounds of 20 copies, 3)
 source "$(dirname "$0")/lib.sh"
 
@@ -330,6 +334,110 @@ stopped_part() {
   hung_case
 }
 
+# What a game's arrival must not change of a file: its bytes, its inode, its time.
+file_state() { echo "$(hexof "$1") $(stat -c '%i %.9Y' "$1")"; }
+
+# A first copy plays in work; a second copy, of another environment or user, tries the same
+# folder: it shows a box and no main window, ends with a non-zero status once the box is
+# answered, and changes nothing, while the first plays on.
+same_folder_case() { # name work first-user second-user -- first env... -- second env...
+  local name=$1 work=$2 user1=$3 user2=$4 first second kind id status main="" t_box="" before
+  shift 4
+  local env1=() env2=()
+  shift  # --
+  while [ "$1" != -- ]; do env1+=("$1"); shift; done
+  shift
+  env2=("$@")
+  unhex "$CUSTOM_LIST" "$work/HISCORE.DAT"; unhex "$CUSTOM_SET" "$work/KERBONA.SET"
+  chmod 666 "$work/HISCORE.DAT" "$work/KERBONA.SET"
+  [ "$user1" = nobody ] && chown nobody:nogroup "$work/HISCORE.DAT" "$work/KERBONA.SET"
+  as_user "$user1"
+  "${AS_USER[@]}" env -C "$work" -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME "${env1[@]}" \
+    QT_QPA_PLATFORM=xcb "$GAME" > "$SCRATCH/first.log" 2>&1 &
+  first=$!
+  main_window_of "$first" ||
+    { fail "$name: the first copy did not come up: $(tr '\n' ' ' < "$SCRATCH/first.log")"; kill -KILL "$first"; return; }
+  before="$(file_state "$work/HISCORE.DAT")"
+  as_user "$user2"
+  "${AS_USER[@]}" env -C "$work" -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME "${env2[@]}" \
+    QT_QPA_PLATFORM=xcb "$GAME" > "$SCRATCH/second.log" 2>&1 &
+  second=$!
+  for _ in $(seq 400); do
+    kill -0 "$second" 2> /dev/null || break
+    window_kinds "$second" | grep -q '^main' && main=yes
+    read -r kind id < <(window_kinds "$second" | grep '^box' | head -1)
+    if [ "${kind:-}" = box ]; then
+      t_box=yes
+      xdotool windowfocus --sync "$id" key Return 2> /dev/null
+      break
+    fi
+    sleep 0.05
+  done
+  for _ in $(seq 200); do kill -0 "$second" 2> /dev/null || break; sleep 0.05; done
+  kill -0 "$second" 2> /dev/null && { fail "$name: the second copy still runs"; kill -KILL "$second"; }
+  wait "$second"; status=$?
+  echo "$name: the second copy's box: ${t_box:-none}, status $status"
+  [ -n "$t_box" ] || fail "$name: the second copy showed no message box: $(tr '\n' ' ' < "$SCRATCH/second.log")"
+  [ -z "$main" ] || fail "$name: the second copy opened a main window"
+  [ "$status" -ne 0 ] || fail "$name: the second copy ended with status 0"
+  grep -q "^kerbona: process $first of user $(id -u "$user1") plays in $work\$" "$SCRATCH/second.log" ||
+    fail "$name: the second copy said: $(tr '\n' ' ' < "$SCRATCH/second.log")"
+  [ "$(file_state "$work/HISCORE.DAT")" = "$before" ] || fail "$name: HISCORE.DAT changed"
+  [ "$(hexof "$work/KERBONA.SET")" = "$CUSTOM_SET" ] || fail "$name: KERBONA.SET changed"
+  window_kinds "$first" | grep -q '^main' || fail "$name: the first copy's main window went"
+  kill -KILL "$first" 2> /dev/null; wait "$first" 2> /dev/null
+}
+
+folder_part() {
+  command -v xdotool > /dev/null || skip_test "xdotool is not installed: the boxes are found and answered with it"
+  start_xvfb
+  local me work
+  me="$(id -un)"
+  work="$(new_dir work)"
+  same_folder_case "another runtime folder" "$work" "$me" "$me" \
+    -- XDG_RUNTIME_DIR="$(new_runtime "$me")" -- XDG_RUNTIME_DIR="$(new_runtime "$me")"
+  work="$(new_dir work)"
+  same_folder_case "no runtime folder" "$work" "$me" "$me" \
+    -- XDG_RUNTIME_DIR="$(new_runtime "$me")" -- HOME="$(new_dir home)"
+}
+
+folder_users_part() {
+  [ "$(id -u)" -eq 0 ] ||
+    skip_test "the cases with another user need root to switch users (running as $(id -un))"
+  command -v setpriv > /dev/null || skip_test "setpriv (util-linux) is not installed"
+  command -v xdotool > /dev/null || skip_test "xdotool is not installed: the boxes are found and answered with it"
+  command -v flock > /dev/null || skip_test "flock (util-linux) is not installed"
+  as_user nobody
+  "${AS_USER[@]}" test -x "$GAME" || { fail "user nobody cannot run the game at $GAME"; finish; }
+  start_xvfb
+  local work home holder
+  # A folder every user may write, with a list they all may write.
+  work="$(new_dir shared)"; chmod 1777 "$work"
+  home="$(new_dir home)"; chown nobody:nogroup "$home"
+  same_folder_case "root plays, nobody tries the shared folder" "$work" root nobody \
+    -- XDG_RUNTIME_DIR="$(new_runtime root)" -- XDG_RUNTIME_DIR="$(new_runtime nobody)" HOME="$home"
+  work="$(new_dir shared)"; chmod 777 "$work"
+  same_folder_case "nobody plays, root tries the shared folder" "$work" nobody root \
+    -- XDG_RUNTIME_DIR="$(new_runtime nobody)" HOME="$home" -- XDG_RUNTIME_DIR="$(new_runtime root)"
+
+  # Another user who may read root's folder but not write the list locks it: root plays all
+  # the same, and says so.
+  local name="another user's lock on a folder of root's" status
+  work="$(new_dir work)"; chmod 755 "$work"
+  unhex "$CUSTOM_LIST" "$work/HISCORE.DAT"
+  as_user nobody
+  "${AS_USER[@]}" flock -n "$work" sleep 60 &
+  holder=$!
+  holds_lock "$work" "$holder" || for _ in $(seq 400); do holds_lock "$work" "$holder" && break; sleep 0.05; done
+  holds_lock "$work" "$holder" || fail "$name: nobody's flock on the folder was never listed"
+  start_game root "$work"
+  [ "$GAME_END" = up ] || fail "$name: $GAME_END"
+  [ "$GAME_END" = up ] && end_game
+  grep -q "^kerbona: process [0-9]* of user $(id -u nobody) holds a lock on $work but may not write the list there; it is not counted\$" "$SCRATCH/game.log" ||
+    fail "$name: the game said: $(tr '\n' ' ' < "$SCRATCH/game.log")"
+  kill "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
+}
+
 case "$PART" in
   load)
     STARTED=0
@@ -340,6 +448,8 @@ case "$PART" in
     ;;
   users) users_part ;;
   stopped) stopped_part ;;
-  *) echo "usage: single_instance.sh [load|users|stopped]"; exit 2 ;;
+  folder) folder_part ;;
+  folder_users) folder_users_part ;;
+  *) echo "usage: single_instance.sh [load|users|stopped|folder|folder_users]"; exit 2 ;;
 esac
 finish

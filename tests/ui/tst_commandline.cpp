@@ -74,8 +74,16 @@ void CommandLineTest::eachLineAsksForWhatItSays_data() {
     QTest::newRow("-v") << QStringList{game, "-v"} << false << true << false << false;
     QTest::newRow("--data-folder")
         << QStringList{game, "--data-folder"} << false << false << true << false;
+    QTest::newRow("help beside Qt's own option")
+        << QStringList{game, "-platform", "xcb", "--help"} << true << false << false << false;
+    QTest::newRow("Qt's options, with their values")
+        << QStringList{game, "--style", "fusion", "-style=fusion", "-reverse", "-display",
+                       ":9", "-title",  "x",      "--data-folder"}
+        << false << false << true << false;
     QTest::newRow("help beside an unknown option")
-        << QStringList{game, "-platform", "xcb", "--help"} << true << false << false << true;
+        << QStringList{game, "--bogus", "--help"} << true << false << false << true;
+    QTest::newRow("the version and an argument")
+        << QStringList{game, "--version", "extra"} << false << true << false << true;
     QTest::newRow("unknown option")
         << QStringList{game, "--bogus"} << false << false << false << true;
     QTest::newRow("a value for --data-folder")
@@ -133,28 +141,56 @@ void CommandLineTest::helpAndVersionNeedNoDisplayAndTouchNoFile() {
 
 void CommandLineTest::anUnknownOptionIsRefusedBeforeAnyFileOrLock_data() {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("display");
     QTest::addColumn<QString>("said");
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'.";
-    QTest::newRow("a file name") << QStringList{"x"} << "Unexpected argument 'x'.";
+    struct Line {
+        const char* name;
+        QStringList arguments;
+        QString said;
+    };
+    const Line lines[] = {
+        {"an unknown option", {"--no-such-option"}, "Unknown option 'no-such-option'."},
+        {"an unknown short option", {"-x"}, "Unknown option 'x'."},
+        {"an argument", {"foo"}, "Unexpected argument 'foo'."},
+        {"the version and an argument", {"--version", "extra"}, "Unexpected argument 'extra'."},
+        {"the help and an unknown option", {"--help", "--bogus"}, "Unknown option 'bogus'."},
+        {"the data folder and an argument", {"--data-folder", "x"}, "Unexpected argument 'x'."},
+        {"a value for the data folder",
+         {"--data-folder=/tmp"},
+         "Unexpected value after '--data-folder'."},
+        {"an argument after the options' end", {"--", "-v"}, "Unexpected argument '-v'."},
+    };
+    for (const Line& line : lines) {
+        for (const bool display : {true, false}) {
+            QTest::addRow("%s, %s", line.name, display ? "with a display" : "without one")
+                << line.arguments << display << line.said;
+        }
+    }
 }
 
 void CommandLineTest::anUnknownOptionIsRefusedBeforeAnyFileOrLock() {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, display);
     QFETCH(QString, said);
     QTemporaryDir work;
     QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = withoutDisplay();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    // Qt's own options are Qt's: taken out before the game judges the line.
-    const Run run =
-        runGame(QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")} + arguments,
-                env, work.path());
+    env.insert(QStringLiteral("HOME"), work.path());
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    QStringList line = arguments;
+    if (display) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Qt's own options are Qt's: left out before the game judges the line.
+        line = QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")} + arguments;
+    }
+    const Run run = runGame(line, env, work.path());
     QCOMPARE(run.status, 2);
-    QCOMPARE(run.err.trimmed().section(QLatin1Char('\n'), -1),
-             QStringLiteral("kerbona: %1 Try 'kerbona --help' for the options.").arg(said));
-    QVERIFY(QDir(work.path()).isEmpty());
-    QVERIFY(QDir(runtime.path()).isEmpty());
+    QCOMPARE(run.out, QString());
+    QCOMPARE(run.err,
+             QStringLiteral("kerbona: %1 Try 'kerbona --help' for the options.\n").arg(said));
+    QVERIFY2(QDir(work.path()).isEmpty(), "no data file and no data folder");
+    QVERIFY2(QDir(runtime.path()).isEmpty(), "no lock");
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

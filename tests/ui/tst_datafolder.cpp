@@ -1,18 +1,25 @@
 // The data folder that --data-folder plays in: made private, the home folder's files of earlier
 // starts from the menu copied in once and only when safe, and the real game playing there.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <optional>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include "app/datafolder.h"
 #include "data/records.h"
@@ -166,8 +173,12 @@ private slots:
 
     void theGameFromTheMenuPlaysInItsDataFolder();
     void withoutTheOptionTheGamePlaysWhereItIsStarted();
-    void anUnusableDataFolderLeavesTheGameInTheFolderItStartedIn();
+    void anUnusableDataFolderLeavesTheGameInTheHomeFolder();
+    void aFailedCopyPutsNoFolderInPlace();
     void aFileThatCannotBeCopiedDoesNotStopTheGame();
+
+    void onlyHalfBuiltFoldersWhoseLockIsFreeAreRemoved();
+    void firstStartsKilledAtRandomLeaveNothingHalfBuilt();
 };
 
 void DataFolderTest::theFolderIsFoundByTheXdgRules_data() {
@@ -414,21 +425,50 @@ void DataFolderTest::withoutTheOptionTheGamePlaysWhereItIsStarted() {
     QVERIFY(!QFileInfo::exists(places.home + QStringLiteral("/.local")));
 }
 
-void DataFolderTest::anUnusableDataFolderLeavesTheGameInTheFolderItStartedIn() {
+void DataFolderTest::anUnusableDataFolderLeavesTheGameInTheHomeFolder() {
     Places places;
     QTemporaryDir start;
+    QVERIFY(QFile::remove(places.inHome(kList)));
     const QString notAFolder = places.root.filePath(QStringLiteral("file"));
     QVERIFY(writeFile(notAFolder, "not a folder"));
     Game game(places.home, start.path(), {QStringLiteral("--data-folder")}, notAFolder);
-    QVERIFY(game.wroteItsListIn(start.path()));
+    QVERIFY(game.wroteItsListIn(places.home));
     const QString words = QStringLiteral(
                               "kerbona: the data folder cannot be used (%1/kerbona: "
-                              "%2); the game keeps its files in the folder it was "
-                              "started in, %3\n")
-                              .arg(notAFolder, errorOf(ENOTDIR), start.path());
+                              "%2); the game keeps its files in the home folder, %3\n")
+                              .arg(notAFolder, errorOf(ENOTDIR), places.home);
     const QString said = game.said(words);
     QVERIFY2(said.contains(words), qPrintable(said));
     QCOMPARE(readFile(notAFolder), QByteArray("not a folder"));
+    QVERIFY(QDir(start.path()).isEmpty());
+}
+
+// A copy that cannot be made whole (here a file-size limit stands in for a full disk) leaves no
+// folder in place that would hide the player's list, and the next start copies again.
+void DataFolderTest::aFailedCopyPutsNoFolderInPlace() {
+    Places places;
+    struct rlimit old {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;  // room for the settings, not for the list
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const PreparedFolder failed = prepareDataFolder(places.folder, places.home);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    QVERIFY(!failed.usable);
+    QCOMPARE(failed.why, QStringLiteral("%1 cannot be copied into it: %2")
+                             .arg(places.inHome(kList), errorOf(EFBIG)));
+    QCOMPARE(failed.copied, QStringList());
+    QCOMPARE(QDir(places.base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+
+    const PreparedFolder again = prepareDataFolder(places.folder, places.home);
+    QVERIFY2(again.usable, qPrintable(again.why));
+    QCOMPARE(again.copied, (QStringList{kList, kSettings}));
+    QCOMPARE(readFile(places.inFolder(kList)), places.list);
+    QCOMPARE(readFile(places.inFolder(kSettings)), kSavedSettings);
 }
 
 void DataFolderTest::aFileThatCannotBeCopiedDoesNotStopTheGame() {
@@ -447,6 +487,90 @@ void DataFolderTest::aFileThatCannotBeCopiedDoesNotStopTheGame() {
     QCOMPARE(readFile(places.inFolder(kSettings)), kSavedSettings);
     QCOMPARE(modeOf(places.inHome(kList)), mode_t(0600));
     QVERIFY(QDir(start.path()).isEmpty());
+}
+
+// What a start killed while building leaves, and what it must not take for that.
+void DataFolderTest::onlyHalfBuiltFoldersWhoseLockIsFreeAreRemoved() {
+    Places places;
+    QVERIFY(QDir().mkpath(places.base));
+    const auto make = [&](const QString& name, const QStringList& files) {
+        const QString path = places.base + '/' + name;
+        QVERIFY(QDir().mkdir(path));
+        for (const QString& file : files)
+            QVERIFY(writeFile(path + '/' + file, places.list));
+    };
+    make(".kerbona-new-Ab12Cd", {kList, kSettings});    // killed while copying
+    make(".kerbona-new-Xy34Zw", {});                    // killed before the first copy
+    make(".kerbona-new-Held01", {kList});               // its builder is still at work
+    make(".kerbona-new-Mine02", {kList, "notes.txt"});  // not what a builder makes
+    make(".kerbona-new-long-name", {});                 // not the game's name
+    make("kerbona-new-Nodot1", {});
+    const int held = ::open(QFile::encodeName(places.base + "/.kerbona-new-Held01").constData(),
+                            O_RDONLY | O_DIRECTORY);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const PreparedFolder prepared = prepareDataFolder(places.folder, places.home);
+    ::close(held);
+    QVERIFY2(prepared.usable, qPrintable(prepared.why));
+    QCOMPARE(QDir(places.base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{".kerbona-new-Held01", ".kerbona-new-long-name", ".kerbona-new-Mine02",
+                          "kerbona", "kerbona-new-Nodot1"}));
+    QCOMPARE(readFile(places.inFolder(kList)), places.list);
+    QCOMPARE(QDir(places.base + "/.kerbona-new-Mine02").entryList(QDir::Files),
+             (QStringList{kList, "notes.txt"}));
+
+    // Once its builder is gone, a later start (the folder in place already) clears it away.
+    QVERIFY(prepareDataFolder(places.folder, places.home).usable);
+    QVERIFY(!QFileInfo::exists(places.base + "/.kerbona-new-Held01"));
+}
+
+void DataFolderTest::firstStartsKilledAtRandomLeaveNothingHalfBuilt() {
+    Places places;
+    QTemporaryDir start;
+    const Snapshot list = Snapshot::of(places.inHome(kList));
+    const QDir base(places.base);
+    const auto halfBuilt = [&] {
+        return base.entryList({".kerbona-new-*"}, QDir::AllEntries | QDir::Hidden);
+    };
+    // Kills fall over the time a first start takes to put the folder in place on this machine
+    // (at least 60 ms), so that they meet the building however fast or slow the machine is.
+    qint64 buildMs = 60;
+    {
+        QElapsedTimer clock;
+        clock.start();
+        Game whole(places.home, start.path(), {QStringLiteral("--data-folder")});
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(places.inFolder(kList)); },
+                                kStartTimeoutMs));
+        buildMs = std::max(buildMs, clock.elapsed());
+    }
+    int leftBehind = 0;
+    for (int i = 0; i < 40; ++i) {
+        // Each one a first start: a folder that a start put in place goes again.
+        QVERIFY(QDir(places.folder).removeRecursively());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QTemporaryDir runtime;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), runtime.path());
+        env.insert(QStringLiteral("HOME"), places.home);
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        QProcess game;
+        game.setProcessEnvironment(env);
+        game.setWorkingDirectory(start.path());
+        game.start(QStringLiteral(KERBONA_EXE), {QStringLiteral("--data-folder")});
+        QVERIFY(game.waitForStarted(kStartTimeoutMs));
+        QThread::usleep(QRandomGenerator::global()->bounded(quint32(buildMs * 1000)));
+        game.kill();
+        QVERIFY(game.waitForFinished(kStartTimeoutMs));
+        leftBehind = std::max(leftBehind, int(halfBuilt().size()));
+    }
+    qInfo("at most %d half-built folders were there between the kills", leftBehind);
+
+    Game game(places.home, start.path(), {QStringLiteral("--data-folder")});
+    QVERIFY(game.wroteItsListIn(places.folder));
+    QCOMPARE(halfBuilt(), QStringList());
+    QCOMPARE(readFile(places.inFolder(kList)), list.bytes);
 }
 
 QTEST_GUILESS_MAIN(DataFolderTest)

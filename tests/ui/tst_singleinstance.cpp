@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "app/folderlock.h"
 #include "app/singleinstance.h"
 
 using kerbona::app::SingleInstance;
@@ -62,6 +64,15 @@ public:
     }
 
     QString runtime() const { return runtime_.path(); }
+    QString cache() const { return cache_.path(); }
+    // The copies' environment: this runtime directory and this cache directory.
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache_.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
     // Where the game keeps its lock and its socket: in the runtime directory, else in the cache.
     QString instanceDir() const { return QDir(runtime()).filePath(QStringLiteral("kerbona")); }
     QString cacheInstanceDir() const {
@@ -69,12 +80,9 @@ public:
     }
     QString workDir() const { return work_.path(); }
 
-    QProcess* start() {
+    QProcess* start() { return start(environment()); }
+    QProcess* start(const QProcessEnvironment& env) {
         auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache_.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(work_.path());
         p->setProgram(QStringLiteral(KERBONA_EXE));
@@ -142,6 +150,11 @@ private slots:
     void aLockThatNoCopyHoldsNeverStopsTheGame();
     void aCopyThatHoldsTheLockButNeverAnswersKeepsTheNextOut();
     void theLockFileStaysAndHoldsNothing();
+    void aCopyOfAnotherEnvironmentNeverPlaysTheSameList_data();
+    void aCopyOfAnotherEnvironmentNeverPlaysTheSameList();
+    void theFolderLockIsTheKernels();
+    void withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing_data();
+    void withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing();
     void theFirstCopyNamesASocketPathItCannotUse_data();
     void theFirstCopyNamesASocketPathItCannotUse();
     void theFirstCopyClearsTheSocketFoldersOfKilledCopies();
@@ -376,6 +389,119 @@ void SingleInstanceTest::theLockFileStaysAndHoldsNothing() {
         QVERIFY(game->waitForFinished(kStartTimeoutMs));
     }
     QCOMPARE(inodes, QList<qulonglong>(3, inodes.first()));
+}
+
+void SingleInstanceTest::withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing_data() {
+    QTest::addColumn<bool>("cacheHome");
+    QTest::newRow("~/.cache") << false;
+    QTest::newRow("XDG_CACHE_HOME") << true;
+}
+
+void SingleInstanceTest::withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing() {
+    QFETCH(bool, cacheHome);
+    // As from su, ssh or cron: no runtime directory. Qt's own fallback would be in TMPDIR.
+    Copies copies;
+    QTemporaryDir home;
+    QTemporaryDir tmp;
+    QProcessEnvironment env = copies.environment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    QString lockDir = home.filePath(QStringLiteral(".cache/kerbona"));
+    if (cacheHome)
+        lockDir = copies.cacheInstanceDir();
+    else
+        env.remove(QStringLiteral("XDG_CACHE_HOME"));
+
+    QProcess* first = copies.start(env);
+    QVERIFY2(Copies::answersIn(lockDir), "the lock and the socket are in the cache folder");
+    QVERIFY(copies.reachedTheWindows());
+    QProcess* second = copies.start(env);
+    QVERIFY(second->waitForFinished(kStartTimeoutMs));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    first->terminate();
+    QVERIFY(first->waitForFinished(kStartTimeoutMs));
+    for (QProcess* p : {first, second}) {
+        const QString said = QString::fromUtf8(p->readAllStandardError());
+        QVERIFY2(!said.contains(QStringLiteral("QStandardPaths")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("XDG_RUNTIME_DIR")), qPrintable(said));
+        QVERIFY2(!said.contains(kAlone), qPrintable(said));
+    }
+    QDirIterator inTmp(tmp.path(), QStringList{QStringLiteral("kerbona*")},
+                       QDir::AllEntries | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    QVERIFY2(!inTmp.hasNext(), qPrintable(inTmp.hasNext() ? inTmp.next() : QString()));
+}
+
+void SingleInstanceTest::aCopyOfAnotherEnvironmentNeverPlaysTheSameList_data() {
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("another runtime folder") << true;
+    QTest::newRow("no runtime folder") << false;
+}
+
+void SingleInstanceTest::aCopyOfAnotherEnvironmentNeverPlaysTheSameList() {
+    QFETCH(bool, runtimeFolder);
+    Copies copies;
+    QProcess* first = copies.start();
+    QVERIFY(copies.firstCopyAnswers());
+    QVERIFY(copies.reachedTheWindows());
+    const QString list = QDir(copies.workDir()).filePath(QStringLiteral("HISCORE.DAT"));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(list).constData(), &before), 0);
+    const QString bytes = readFile(list);
+    const QStringList files = QDir(copies.workDir()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    // The same player in the same folder, as from su, ssh, cron or a second desktop session.
+    QTemporaryDir otherRuntime;
+    QTemporaryDir home;
+    QVERIFY(QFile::setPermissions(otherRuntime.path(), kOwnerOnly));
+    QProcessEnvironment env = copies.environment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.remove(QStringLiteral("XDG_CACHE_HOME"));
+    if (runtimeFolder)
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+    else
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QProcess* second = copies.start(env);
+    const QByteArray said = "kerbona: process " + QByteArray::number(first->processId()) +
+                            " of user " + QByteArray::number(::geteuid()) + " plays in " +
+                            QFile::encodeName(copies.workDir()) + "\n";
+    QByteArray output;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            output += second->readAllStandardError();
+            return output.contains(said) || second->state() == QProcess::NotRunning;
+        },
+        kStartTimeoutMs));
+    QVERIFY2(output.contains(said), output.constData());
+    // Its message box is open now (the fault tests answer it under X); it wrote nothing.
+    QVERIFY(!QTest::qWaitFor([&] { return readFile(list) != bytes; }, 1000));
+    QCOMPARE(second->state(), QProcess::Running);
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(list).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(QDir(copies.workDir()).entryList(QDir::AllEntries | QDir::Hidden), files);
+    QVERIFY(copies.firstCopyAnswers());
+}
+
+void SingleInstanceTest::theFolderLockIsTheKernels() {
+    QTemporaryDir folder;
+    {
+        kerbona::app::FolderLock lock;
+        QCOMPARE(lock.take(folder.path()), kerbona::app::FolderLock::State::Held);
+        // Another copy of this user's meets it, as an open file of its own.
+        kerbona::app::FolderLock second;
+        QCOMPARE(second.take(folder.path()), kerbona::app::FolderLock::State::Taken);
+        QVERIFY2(second.why().contains(
+                     QStringLiteral(" of user %1 plays in %2").arg(::geteuid()).arg(folder.path())),
+                 qPrintable(second.why()));
+    }
+    // Dropped with its holder.
+    kerbona::app::FolderLock next;
+    QCOMPARE(next.take(folder.path()), kerbona::app::FolderLock::State::Held);
 }
 
 void SingleInstanceTest::theFirstCopyNamesASocketPathItCannotUse_data() {
