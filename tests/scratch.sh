@@ -69,18 +69,39 @@ kt_cleanup_area() {
   rm -rf --one-file-system "$area"
 }
 
+# Ends the script's own background jobs still running: TERM, then KILL after five seconds.
+kt_end_jobs() {
+  local pids pid i
+  pids="$(jobs -p)"
+  [ -n "$pids" ] || return 0
+  # shellcheck disable=SC2086 # one process id a word
+  kill -TERM $pids 2>/dev/null
+  for ((i = 0; i < 100; i++)); do
+    for pid in $pids; do kt_alive "$pid" && { sleep 0.05; continue 2; }; done
+    break
+  done
+  # shellcheck disable=SC2086
+  kill -KILL $pids 2>/dev/null
+  wait 2>/dev/null
+}
+
+# Everything the test started ends, and its scratch area goes; the guard is no longer needed.
+kt_cleanup() {
+  kt_end_jobs
+  kt_cleanup_area "$KT_SCRATCH"
+  [ -z "${KT_GUARD:-}" ] || kill "$KT_GUARD" 2>/dev/null
+}
+
 kt_exit() {
   local status=$?
   trap - EXIT
-  [ -n "${KT_EXIT_HOOK:-}" ] && { eval "$KT_EXIT_HOOK" || true; }
-  kt_cleanup_area "$KT_SCRATCH"
-  [ -z "${KT_GUARD:-}" ] || kill "$KT_GUARD" 2>/dev/null
+  kt_cleanup
   exit "$status"
 }
 
 # Makes KT_SCRATCH (under $1, by default TMPDIR or /tmp) with its home, XDG folders, runtime
-# directory and TMPDIR, exports them, and arranges the clean-up. Call it in the script itself,
-# not inside $(...). KT_EXIT_HOOK, when set, runs first at the end.
+# directory and TMPDIR, exports them, and arranges the clean-up (kt_cleanup, for a script that
+# sets its own trap on EXIT). Call it in the script itself, not inside $(...).
 kt_scratch() {
   local base="${1:-${TMPDIR:-/tmp}}"
   KT_SCRATCH="$(mktemp -d "$base/kerbona-test.XXXXXX")"
