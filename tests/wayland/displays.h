@@ -37,6 +37,25 @@ inline QString waylandMissing() {
     return {};
 }
 
+// Gives a process started for the test a home and XDG folders under `base`, and no session bus,
+// so that it writes nothing into the home of whoever runs the test nor reaches their desktop.
+inline void useScratchHome(QProcessEnvironment& env, const QString& base) {
+    const QDir dir(base);
+    const QString home = dir.filePath(QStringLiteral("home"));
+    for (const char* sub : {".config", ".cache", ".local/share", ".local/state"})
+        QDir().mkpath(QDir(home).filePath(QLatin1String(sub)));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+    // An address where no bus listens: none is reached, and none is started for the display.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-session-bus")));
+    env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    env.remove(QStringLiteral("SESSION_MANAGER"));
+}
+
 // One xdg_toplevel as the compositor saw it.
 struct Toplevel {
     QString client;
@@ -88,6 +107,7 @@ public:
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        useScratchHome(env, runtime_.path());
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("DISPLAY"));
         process_.setProcessEnvironment(env);
@@ -122,6 +142,7 @@ public:
     QProcessEnvironment clientEnvironment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        useScratchHome(env, runtime_.path());
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         env.remove(QStringLiteral("DISPLAY"));
@@ -253,6 +274,7 @@ public:
     QProcessEnvironment clientEnvironment(const QString& runtimeDir) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        useScratchHome(env, runtimeDir);
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + display_);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
