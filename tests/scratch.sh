@@ -49,7 +49,7 @@ kt_end_x_server() {
     kt_alive "$pid" && kill -KILL "$pid" 2>/dev/null
     for ((i = 0; i < 100; i++)); do kt_alive "$pid" || break; sleep 0.05; done
   fi
-  wait "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null || true
   [ -n "$display" ] || return 0
   if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$display-lock")" = "$pid" ]; then
     rm -f "/tmp/.X$display-lock" "/tmp/.X11-unix/X$display"
@@ -87,6 +87,7 @@ kt_end_jobs() {
 
 # Everything the test started ends, and its scratch area goes; the guard is no longer needed.
 kt_cleanup() {
+  set +e  # all of it, whatever fails
   kt_end_jobs
   kt_cleanup_area "$KT_SCRATCH"
   [ -z "${KT_GUARD:-}" ] || kill "$KT_GUARD" 2>/dev/null
