@@ -40,9 +40,10 @@ kt_end_group() {
 }
 
 # Ends X server $1 of display number $2, and removes the lock file and socket a server killed
-# outright leaves (only while they are still its own).
+# outright leaves (only while they are still its own: the lock holds its process id, the socket
+# is the file $3 names by its inode).
 kt_end_x_server() {
-  local pid=$1 display=$2 i
+  local pid=$1 display=$2 inode=${3:-} i socket
   if kt_alive "$pid"; then
     kill -TERM "$pid" 2>/dev/null
     for ((i = 0; i < 100; i++)); do kt_alive "$pid" || break; sleep 0.05; done
@@ -51,8 +52,12 @@ kt_end_x_server() {
   fi
   wait "$pid" 2>/dev/null || true
   [ -n "$display" ] || return 0
+  socket="/tmp/.X11-unix/X$display"
   if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$display-lock")" = "$pid" ]; then
-    rm -f "/tmp/.X$display-lock" "/tmp/.X11-unix/X$display"
+    rm -f "/tmp/.X$display-lock" "$socket"
+  fi
+  if [ -n "$inode" ] && [ -S "$socket" ] && [ "$(stat -c %i "$socket")" = "$inode" ]; then
+    rm -f "$socket"
   fi
 }
 
@@ -64,7 +69,9 @@ kt_cleanup_area() {
     while read -r pid; do [ -z "$pid" ] || kt_end_group "$pid"; done <"$area/.groups"
   fi
   if [ -f "$area/.x-servers" ]; then
-    while read -r pid display; do [ -z "$pid" ] || kt_end_x_server "$pid" "$display"; done <"$area/.x-servers"
+    while read -r pid display inode; do
+      [ -z "$pid" ] || kt_end_x_server "$pid" "$display" "$inode"
+    done <"$area/.x-servers"
   fi
   rm -rf --one-file-system "$area"
 }
@@ -155,14 +162,16 @@ kt_start_xvfb() {
   [ -s "$fd_file" ] || { echo "FAIL: Xvfb did not start: $(tail -c 400 "$fd_file.log")"; exit 1; }
   DISPLAY=":$(head -1 "$fd_file")"
   export DISPLAY
-  # Now the display number is known: its lock file goes with the server.
-  sed -i "s/^$KT_X_PID\$/$KT_X_PID ${DISPLAY#:}/" "$KT_SCRATCH/.x-servers"
+  # Now the display is known: its socket (a server given -displayfd makes no lock file) goes
+  # with the server.
+  KT_X_SOCKET_INODE="$(stat -c %i "/tmp/.X11-unix/X${DISPLAY#:}" 2>/dev/null || true)"
+  sed -i "s/^$KT_X_PID\$/$KT_X_PID ${DISPLAY#:} $KT_X_SOCKET_INODE/" "$KT_SCRATCH/.x-servers"
 }
 
 # Ends the X server started last and forgets it.
 kt_stop_xvfb() {
   local display="${DISPLAY#:}"
-  kt_end_x_server "$KT_X_PID" "$display"
+  kt_end_x_server "$KT_X_PID" "$display" "$KT_X_SOCKET_INODE"
   sed -i "/^$KT_X_PID /d" "$KT_SCRATCH/.x-servers"
   unset DISPLAY
 }
