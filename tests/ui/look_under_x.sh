@@ -32,7 +32,6 @@ bus=()
 if [ "$wm" = xfwm4 ]; then
   # xfwm4 reads its settings over a session bus: a private one, gone with the test.
   command -v dbus-run-session >/dev/null || { echo "SKIPPED: xfwm4 needs dbus-run-session (dbus-daemon)"; exit 77; }
-  bus=(dbus-run-session --)
 fi
 [ -z "$shots" ] || { mkdir -p "$shots"; shots="$(realpath "$shots")"; }
 # Openbox offers minimising and closing whatever a window asks, and xfwm4 closing: each manager
@@ -46,6 +45,28 @@ esac
 kt_scratch
 work="$KT_SCRATCH/work"
 mkdir "$work"
+if [ "$wm" = xfwm4 ]; then
+  # The session bus's own settings but for its socket, which it makes in the scratch area: the
+  # usual one goes in /tmp, where a bus killed with the test would leave it.
+  mkdir -m 700 "$KT_SCRATCH/bus"
+  cat >"$KT_SCRATCH/bus.conf" <<BUS
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$KT_SCRATCH/bus</listen>
+  <auth>EXTERNAL</auth>
+  <standard_session_servicedirs/>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+BUS
+  bus=(dbus-run-session --config-file="$KT_SCRATCH/bus.conf" --)
+fi
 
 cat >"$work/inside.sh" <<'INSIDE'
 #!/usr/bin/env bash
