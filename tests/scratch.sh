@@ -13,7 +13,8 @@ KT_LIB="$(realpath "${BASH_SOURCE[0]}")"
 # Whether the process runs (a zombie does not).
 kt_alive() {
   local state
-  state="$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" || return 1
+  # The state follows the name in parentheses, which may hold spaces.
+  state="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" || return 1
   [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 
