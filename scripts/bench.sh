@@ -20,8 +20,10 @@ cmake --build --preset bench --target kerbona startup_probe startup_bare click_p
 dir=build/bench
 
 kb_use_runtime_dir
+kb_use_scratch_home
 out="$KB_SCRATCH/results"
-kb_at_exit 'kill "${xvfb:-}" 2> /dev/null'
+# The server ends before the scratch area goes, and takes its lock file with it.
+kb_at_exit 'kill "${xvfb:-}" 2> /dev/null && wait "$xvfb" 2> /dev/null'
 
 # A private X server, with no window manager: the map is the game's own.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$KB_SCRATCH/display" > /dev/null 2>&1 &

@@ -301,8 +301,11 @@ step "Checking the Debian package with lintian"
 # the README with the reason.
 lintian_status=0
 # (--show-overrides would count the overridden tags as failures.)
-lintian --display-info --pedantic --fail-on error,warning "$deb" >"$build/lintian.txt" 2>&1 ||
-    lintian_status=$?
+# Its temporary files (its unpacked copy of the package, its caches) in a folder of this run,
+# removed on exit: left to itself it leaves some in /tmp.
+lintian_tmp="$(kb_scratch_dir lintian)"
+TMPDIR="$lintian_tmp" lintian --display-info --pedantic --fail-on error,warning "$deb" \
+    >"$build/lintian.txt" 2>&1 || lintian_status=$?
 grep -v '^running with root privileges' "$build/lintian.txt" || true
 [ "$lintian_status" = 0 ] || fail "lintian reports errors or warnings (status $lintian_status)"
 for tag in $(grep -E '^I: ' "$build/lintian.txt" | awk '{ print $3 }') \

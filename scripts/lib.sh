@@ -49,6 +49,21 @@ kb_use_runtime_dir() {
   export XDG_RUNTIME_DIR
 }
 
+# Gives everything this script starts from now on (the game, an X server, a window manager) a
+# home, XDG folders and a TMPDIR in the scratch area, and no session bus, so that nothing it runs
+# writes into the home of whoever runs it or reaches their desktop's services.
+kb_use_scratch_home() {
+  kb_scratch
+  local home
+  home="$(kb_scratch_dir home)"
+  mkdir -p "$home/.config" "$home/.cache" "$home/.local/share" "$home/.local/state" "$home/tmp"
+  export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+    XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" TMPDIR="$home/tmp"
+  # An address where no bus listens: none is reached, and none is started for the display.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-session-bus"
+  unset AT_SPI_BUS_ADDRESS SESSION_MANAGER
+}
+
 KB_DEBIAN_MIRROR=http://deb.debian.org/debian
 
 # Makes a fresh Debian 12 (minbase, plus the comma-separated packages in $2) at $1, with /proc and

@@ -38,6 +38,7 @@ mkdir -p "$(dirname "$out")"
 out="$(realpath -m "$out")"
 
 kb_scratch
+kb_use_scratch_home
 work="$(kb_scratch_dir work)"
 runtime="$(kb_runtime_dir)"
 

@@ -10,13 +10,15 @@ export LC_ALL=C.UTF-8
 GAME="${KERBONA_EXE:?the path of the game}"
 SETTINGS_IMAGE="${KERBONA_SETTINGS_IMAGE:?the path of the tool that prints the built-in settings file}"
 FAILURES=0
-SCRATCH="$(mktemp -d /tmp/kerbona-faults.XXXXXX)"
+# The scratch area, with the home and XDG folders of everything the test starts; under /tmp,
+# where nobody reaches it whatever the runner's TMPDIR.
+source "$(dirname "${BASH_SOURCE[0]}")/../scratch.sh"
+kt_scratch /tmp
+SCRATCH="$KT_SCRATCH"
 chmod 755 "$SCRATCH"  # nobody must reach the directories made under it
-cleanup() {
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$SCRATCH"
-}
-trap cleanup EXIT
+chmod 1777 "$TMPDIR"  # and write its temporary files, as in /tmp
+# What the test started ends, its X server with its lock file, and the scratch area goes.
+cleanup() { kt_cleanup; }
 
 # Copies the program $1, and the files given after it, into the scratch area, where another user
 # can run them wherever the clone is (a home directory is usually closed to others); prints
@@ -105,16 +107,9 @@ as_user() {
 }
 
 start_xvfb() { # a private X server without access control, so nobody can use it too
-  local fd_file="$SCRATCH/display"
   # -noreset: the server would otherwise reset as each game leaves, refusing the next one meanwhile
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -ac 3> "$fd_file" > /dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 100); do
-    [ -s "$fd_file" ] && break
-    sleep 0.05
-  done
-  [ -s "$fd_file" ] || { echo "Xvfb did not start"; exit 1; }
-  export DISPLAY=":$(head -1 "$fd_file")"
+  kt_start_xvfb -screen 0 1024x768x24 -noreset -ac
+  XVFB_PID=$KT_X_PID
 }
 
 # The top-level windows titled "Kerbona" of process pid: "main" for the main window, "box" for

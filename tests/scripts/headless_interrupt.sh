@@ -15,11 +15,13 @@ for tool in xvfb-run Xvfb xauth setsid; do
   }
 done
 
-work="$(mktemp -d)"
+# A home and XDG folders of the test's own, removed with what it started also when it is killed.
+source "$repo/tests/scratch.sh"
+kt_scratch
+work="$KT_SCRATCH"
 # Whatever a failing round left running goes too.
-trap 'for p in $(started); do kill -KILL "$p"; done 2> /dev/null; rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-mkdir "$work/tmp" "$work/play"
+trap 'for p in $(started); do kill -KILL "$p"; done 2> /dev/null; kt_cleanup' EXIT
+mkdir "$work/play-tmp" "$work/play"
 # What run.sh does once the game is built, with its temporary files in a folder of this test.
 cat > "$work/play.sh" << PLAY
 source "$repo/scripts/lib.sh"
@@ -50,10 +52,10 @@ fail() {
 round() { # when: start (once the X server is starting) or playing (once the game has written its list)
   local start=$SECONDS pid status=0 game="" display="" x_server="" p lock
   rm -f "$work/play/HISCORE.DAT"
-  find "$work/tmp" -mindepth 1 -delete # one round's leftovers count once
+  find "$work/play-tmp" -mindepth 1 -delete # one round's leftovers count once
   # set -m: a process group of its own, with Ctrl+C not ignored, as a terminal's foreground job.
   set -m
-  env KB_HEADLESS_TEST="$work" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
+  env KB_HEADLESS_TEST="$work" TMPDIR="$work/play-tmp" XDG_RUNTIME_DIR="$work/runtime" \
     bash "$work/play.sh" > "$work/out" 2>&1 &
   pid=$!
   set +m
@@ -73,6 +75,8 @@ round() { # when: start (once the X server is starting) or playing (once the gam
     [ -n "$game" ] || fail "$1: the game did not start: $(cat "$work/out")"
     [ -n "$x_server" ] || fail "$1: no X server"
     display="$(env_of "$game" DISPLAY)"
+    # Its lock file goes with the test, should the test be killed before the server ends.
+    [ -z "$x_server" ] || echo "$x_server ${display#:}" >> "$work/.x-servers"
   fi
   kill -INT -- "-$pid"
   start=$SECONDS
@@ -90,7 +94,7 @@ round() { # when: start (once the X server is starting) or playing (once the gam
     sed 's/^/    /' "$work/out"
   fi
   [ -z "$(started)" ] || fail "$1: still running: $(started | tr '\n' ' ')"
-  [ -z "$(ls -A "$work/tmp")" ] || fail "$1: left in the temporary folder: $(ls -A "$work/tmp")"
+  [ -z "$(ls -A "$work/play-tmp")" ] || fail "$1: left in the temporary folder: $(ls -A "$work/play-tmp")"
   if [ -n "$display" ]; then
     lock="/tmp/.X${display#:}-lock"
     [ "$(tr -d ' ' 2> /dev/null < "$lock")" != "$x_server" ] || fail "$1: $lock is left"

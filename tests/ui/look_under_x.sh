@@ -11,8 +11,10 @@
 # one below it when it closes.
 # Usage: look_under_x.sh kerbona none|openbox|jwm|xfwm4 wmprobe [folder for screenshots].
 # SCALE=2 runs it at 200 % on a screen twice the size. Exits 77 (skipped) where the X tools or
-# the manager are missing.
+# the manager are missing. Everything it starts has a home and XDG folders of the test's own, and
+# ends with the test, also when the test is killed.
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/../scratch.sh"
 # The dialogs' titles are Hungarian: xdotool matches them only in a UTF-8 locale, which a bare
 # environment (a CI user's, say) does not set.
 export LC_ALL=C.UTF-8
@@ -20,7 +22,7 @@ exe="$(realpath "$1")"
 wm="$2"
 probe="$(realpath "$3")"
 shots="${4:-}"
-for tool in xvfb-run Xvfb xdotool xwininfo xprop import; do
+for tool in Xvfb xdotool xwininfo xprop import; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 if [ "$wm" != none ]; then
@@ -30,7 +32,6 @@ bus=()
 if [ "$wm" = xfwm4 ]; then
   # xfwm4 reads its settings over a session bus: a private one, gone with the test.
   command -v dbus-run-session >/dev/null || { echo "SKIPPED: xfwm4 needs dbus-run-session (dbus-daemon)"; exit 77; }
-  bus=(dbus-run-session --)
 fi
 [ -z "$shots" ] || { mkdir -p "$shots"; shots="$(realpath "$shots")"; }
 # Openbox offers minimising and closing whatever a window asks, and xfwm4 closing: each manager
@@ -41,9 +42,31 @@ jwm) honours_hints=1 buttons="$buttons|CLOSE" ;;
 xfwm4) honours_hints=1 ;;
 esac
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
+kt_scratch
+work="$KT_SCRATCH/work"
+mkdir "$work"
+if [ "$wm" = xfwm4 ]; then
+  # The session bus's own settings but for its socket, which it makes in the scratch area: the
+  # usual one goes in /tmp, where a bus killed with the test would leave it.
+  mkdir -m 700 "$KT_SCRATCH/bus"
+  cat >"$KT_SCRATCH/bus.conf" <<BUS
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$KT_SCRATCH/bus</listen>
+  <auth>EXTERNAL</auth>
+  <standard_session_servicedirs/>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+BUS
+  bus=(dbus-run-session --config-file="$KT_SCRATCH/bus.conf" --)
+fi
 
 cat >"$work/inside.sh" <<'INSIDE'
 #!/usr/bin/env bash
@@ -374,9 +397,17 @@ sizes=(1024x768 1024x480)
 for size in "${sizes[@]}"; do
   small=0; [ "$size" = 1024x480 ] && small=1
   size="$((${size%x*} * scale))x$((${size#*x} * scale))"
-  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work/runtime" \
+  # shellcheck disable=SC2086 # the server's options, word by word
+  kt_start_xvfb -screen 0 "${size}x24" $no_repeat
+  # In a process group of its own, which ends whole with the round: the manager, the game, and
+  # the bus with what it started.
+  setsid env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" \
     KERBONA_EXE="$exe" WM="$wm" PROBE="$probe" HONOURS_HINTS="$honours_hints" BUTTONS="$buttons" SHOTS="$shots" \
-    SMALL="$small" SCALE="$scale" "${bus[@]}" xvfb-run -a -s "-screen 0 ${size}x24 $no_repeat" "$work/inside.sh" ||
-    status=1
+    SMALL="$small" SCALE="$scale" "${bus[@]}" "$work/inside.sh" &
+  round=$!
+  kt_track_group "$round"
+  wait "$round" || status=1
+  kt_end_group "$round"
+  kt_stop_xvfb
 done
 exit "$status"

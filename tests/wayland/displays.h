@@ -1,7 +1,11 @@
 // Private display servers for one test: a headless Weston with its protocol log, and an Xvfb.
 #pragma once
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -36,6 +40,59 @@ inline QString waylandMissing() {
         return QStringLiteral("no Xvfb to compare with X11");
     return {};
 }
+
+// Gives a process started for the test a home and XDG folders under `base`, and no session bus,
+// so that it writes nothing into the home of whoever runs the test nor reaches their desktop.
+inline void useScratchHome(QProcessEnvironment& env, const QString& base) {
+    const QDir dir(base);
+    const QString home = dir.filePath(QStringLiteral("home"));
+    for (const char* sub : {".config", ".cache", ".local/share", ".local/state"})
+        QDir().mkpath(QDir(home).filePath(QLatin1String(sub)));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+    // An address where no bus listens: none is reached, and none is started for the display.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-session-bus")));
+    env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    env.remove(QStringLiteral("SESSION_MANAGER"));
+}
+
+// Removes what a server of the test leaves when the test is killed outright, with no destructor
+// run (CTest ends a test past its time with SIGKILL to it and all its children): a shell outside
+// the test's process tree, which waits for the test to go, then runs `script` with the arguments
+// given. Ended with the object, once the test has cleaned up itself.
+class AfterKill {
+public:
+    AfterKill() = default;
+    AfterKill(const AfterKill&) = delete;
+    AfterKill& operator=(const AfterKill&) = delete;
+    ~AfterKill() {
+        if (pid_ > 0)
+            ::kill(pid_, SIGTERM);
+    }
+
+    void run(const QString& script, const QStringList& arguments) {
+        QProcess guard;
+        guard.setProgram(QStringLiteral("sh"));
+        guard.setArguments(QStringList{QStringLiteral("-c"),
+                                       QStringLiteral("while kill -0 \"$0\" 2>/dev/null; do "
+                                                      "sleep 0.2; done; ") +
+                                           script,
+                                       QString::number(QCoreApplication::applicationPid())} +
+                           arguments);
+        // It holds none of the test's output open, which CTest would wait for.
+        guard.setStandardInputFile(QProcess::nullDevice());
+        guard.setStandardOutputFile(QProcess::nullDevice());
+        guard.setStandardErrorFile(QProcess::nullDevice());
+        guard.startDetached(&pid_);
+    }
+
+private:
+    qint64 pid_ = 0;
+};
 
 // One xdg_toplevel as the compositor saw it.
 struct Toplevel {
@@ -88,10 +145,12 @@ public:
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        useScratchHome(env, runtime_.path());
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("DISPLAY"));
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
+        afterKill_.run(QStringLiteral("rm -rf -- \"$1\""), {runtime_.path()});
         process_.start();
         const QString path = QDir(runtime_.path()).filePath(socket());
         const QDeadlineTimer deadline(kServerStartMs);
@@ -122,6 +181,7 @@ public:
     QProcessEnvironment clientEnvironment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        useScratchHome(env, runtime_.path());
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         env.remove(QStringLiteral("DISPLAY"));
@@ -215,6 +275,7 @@ public:
     }
 
 private:
+    AfterKill afterKill_;  // destroyed last
     QTemporaryDir runtime_;
     QString log_;
     QProcess process_;
@@ -238,6 +299,15 @@ public:
             process_.waitForReadyRead(50);
         }
         display_ = QString::fromLatin1(process_.readLine()).trimmed();
+        // A server killed outright leaves its socket (given -displayfd it makes no lock file): it
+        // goes, while it is still the server's own file.
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display_;
+        struct stat made {};
+        if (!display_.isEmpty() && ::stat(QFile::encodeName(socket).constData(), &made) == 0) {
+            afterKill_.run(QStringLiteral("[ \"$(stat -c %i \"$1\" 2>/dev/null)\" = \"$2\" ] && "
+                                          "rm -f \"$1\""),
+                           {socket, QString::number(made.st_ino)});
+        }
     }
     ~Xvfb() {
         process_.terminate();
@@ -253,6 +323,7 @@ public:
     QProcessEnvironment clientEnvironment(const QString& runtimeDir) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        useScratchHome(env, runtimeDir);
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + display_);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -260,6 +331,7 @@ public:
     }
 
 private:
+    AfterKill afterKill_;  // destroyed last
     QProcess process_;
     QString display_;
 };
