@@ -74,7 +74,9 @@ def environment():
                         "SPEECHD_ADDRESS", "PULSE_SERVER", "QT_QPA_PLATFORM", "DISPLAY")}
     env.update(XDG_RUNTIME_DIR=runtime, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-               XDG_CACHE_HOME=os.path.join(home, ".cache"), NO_AT_BRIDGE="0", GTK_MODULES="")
+               XDG_CACHE_HOME=os.path.join(home, ".cache"),
+               XDG_STATE_HOME=os.path.join(home, ".local", "state"), NO_AT_BRIDGE="0",
+               GTK_MODULES="")
     env["DISPLAY"] = rig.start_xvfb("1024x768")
     if not env["DISPLAY"]:
         raise Broken("Xvfb did not start")
