@@ -40,10 +40,12 @@ export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache
   XDG_RUNTIME_DIR="$scratch/run" TMPDIR="$scratch/tmp"
 
 # Ends what the test started, whose pids are in $scratch/pids ("pid name" a line), and removes
-# the scratch folder and the X server's lock and socket, which a killed Xvfb leaves behind.
+# the scratch folder and the X server's socket (and lock, where it makes one), which a killed
+# Xvfb leaves behind; only while they are still the ones it made.
 cleanup='
   scratch=$1
-  alive() { [ "$(ps -o comm= -p "$1" 2> /dev/null)" = "$2" ]; }
+  # Running, and still the program it was (a zombie left to an init that reaps late is not).
+  alive() { [ "$(ps -o stat=,comm= -p "$1" 2> /dev/null | awk "!/^ *Z/ { print \$2 }")" = "$2" ]; }
   while read -r pid name; do
     alive "$pid" "$name" && kill -TERM "$pid" 2> /dev/null
   done < "$scratch/pids"
@@ -58,9 +60,12 @@ cleanup='
   done < "$scratch/pids"
   display=$(head -1 "$scratch/display" 2> /dev/null)
   xvfb=$(awk "\$2 == \"Xvfb\" { print \$1 }" "$scratch/pids")
-  if [ -n "$display" ] && [ -n "$xvfb" ] &&
-    [ "$(cat "/tmp/.X$display-lock" 2> /dev/null | tr -d " ")" = "$xvfb" ]; then
-    rm -f "/tmp/.X$display-lock" "/tmp/.X11-unix/X$display"
+  if [ -n "$display" ] && [ -n "$xvfb" ]; then
+    socket="/tmp/.X11-unix/X$display"
+    [ -S "$socket" ] && [ "$(stat -c %i "$socket")" = "$(cat "$scratch/socket" 2> /dev/null)" ] &&
+      rm -f "$socket"
+    [ "$(cat "/tmp/.X$display-lock" 2> /dev/null | tr -d " ")" = "$xvfb" ] &&
+      rm -f "/tmp/.X$display-lock"
   fi
   rm -rf "$scratch"'
 : > "$scratch/pids"
@@ -79,6 +84,7 @@ for _ in $(seq 100); do
 done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -1 "$scratch/display")"
+stat -c %i "/tmp/.X11-unix/X${DISPLAY#:}" > "$scratch/socket" 2> /dev/null
 args=("$case" "$game" "$clips")
 [ "$clicks" != 0 ] && args+=("$clicks")
 "$probe" "${args[@]}" &
