@@ -39,13 +39,15 @@ export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache
   XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" \
   XDG_RUNTIME_DIR="$scratch/run" TMPDIR="$scratch/tmp"
 
+# Running, and still the program it was (a zombie left to an init that reaps late is not).
+alive() { # PID NAME
+  [ "$(ps -o stat=,comm= -p "$1" 2> /dev/null | awk '!/^ *Z/ { print $2 }')" = "$2" ]
+}
 # Ends what the test started, whose pids are in $scratch/pids ("pid name" a line), and removes
 # the scratch folder and the X server's socket (and lock, where it makes one), which a killed
 # Xvfb leaves behind; only while they are still the ones it made.
-cleanup='
-  scratch=$1
-  # Running, and still the program it was (a zombie left to an init that reaps late is not).
-  alive() { [ "$(ps -o stat=,comm= -p "$1" 2> /dev/null | awk "!/^ *Z/ { print \$2 }")" = "$2" ]; }
+cleanup() { # SCRATCH
+  local scratch=$1 pid name left display xvfb socket
   while read -r pid name; do
     alive "$pid" "$name" && kill -TERM "$pid" 2> /dev/null
   done < "$scratch/pids"
@@ -59,22 +61,26 @@ cleanup='
     alive "$pid" "$name" && kill -KILL "$pid" 2> /dev/null
   done < "$scratch/pids"
   display=$(head -1 "$scratch/display" 2> /dev/null)
-  xvfb=$(awk "\$2 == \"Xvfb\" { print \$1 }" "$scratch/pids")
+  xvfb=$(awk '$2 == "Xvfb" { print $1 }' "$scratch/pids")
   if [ -n "$display" ] && [ -n "$xvfb" ]; then
     socket="/tmp/.X11-unix/X$display"
     [ -S "$socket" ] && [ "$(stat -c %i "$socket")" = "$(cat "$scratch/socket" 2> /dev/null)" ] &&
       rm -f "$socket"
-    [ "$(cat "/tmp/.X$display-lock" 2> /dev/null | tr -d " ")" = "$xvfb" ] &&
+    [ "$(tr -d " " 2> /dev/null < "/tmp/.X$display-lock")" = "$xvfb" ] &&
       rm -f "/tmp/.X$display-lock"
   fi
-  rm -rf "$scratch"'
+  rm -rf "$scratch"
+}
 : > "$scratch/pids"
 # A keeper outside the test's process tree does it when the test is killed (a timeout's
 # SIGKILL reaches the whole tree, and no trap runs): it waits for this shell to end.
-keeper="$(setsid bash -c 'while kill -0 "$1" 2> /dev/null; do sleep 0.2; done; shift
-  bash -c "$0" _ "$@"' "$cleanup" "$$" "$scratch" < /dev/null > /dev/null 2>&1 &
-  echo $!)"
-trap 'kill "$keeper" 2> /dev/null; bash -c "$cleanup" _ "$scratch"' EXIT
+keeper="$(
+  setsid bash -c "$(declare -f alive cleanup)"'
+    while kill -0 "$1" 2> /dev/null; do sleep 0.2; done
+    cleanup "$2"' _ "$$" "$scratch" < /dev/null > /dev/null 2>&1 &
+  echo $!
+)"
+trap 'kill "$keeper" 2> /dev/null; cleanup "$scratch"' EXIT
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$scratch/display" > /dev/null 2>&1 &
 echo "$! Xvfb" >> "$scratch/pids"
