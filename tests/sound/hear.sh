@@ -20,14 +20,6 @@ if [ "$case" = events ] && [ -n "${KERBONA_SANITIZED:-}" ]; then
   exit 77
 fi
 
-# The mix case packs a click every half second beside a removal every second and judges each clip
-# sample by sample; in the sanitizer build a removal's clip was once heard broken in four runs,
-# which the release build has never shown.
-if [ "$case" = mix ] && [ -n "${KERBONA_SANITIZED:-}" ]; then
-  echo "SKIPPED: the mix case judges every clip sample by sample at a pace the sanitizer build does not always keep (run it in the ci build)"
-  exit 77
-fi
-
 # Everything the probe starts (the sound server, paplay, the game, the X server) writes only
 # under the scratch folder: its own home and XDG folders, and its temporary files.
 scratch="$(mktemp -d /tmp/kerbona-hear.XXXXXX)"
