@@ -12,8 +12,13 @@ for tool in pulseaudio pactl parec Xvfb xdotool; do
 done
 
 # A private sound server: its own runtime directory and socket, no shared memory, no D-Bus.
+# It, its clients and the game keep their files (PulseAudio's cookie, caches) in the scratch
+# folder.
 RUNTIME="$(new_runtime)"
 export XDG_RUNTIME_DIR="$RUNTIME" HOME="$SCRATCH" PULSE_SERVER="unix:$RUNTIME/pulse.socket"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" \
+  XDG_DATA_HOME="$HOME/.local/share" XDG_STATE_HOME="$HOME/.local/state"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes --use-pid-file=no \
   --load="module-null-sink sink_name=quit_test" \
   --load="module-native-protocol-unix socket=$RUNTIME/pulse.socket auth-anonymous=1" \

@@ -15,8 +15,10 @@
 //             the first sample heard
 // Every case but no_server first plays tones through paplay: a recorder that does not hear
 // them whole and on time is a fault of the set-up, not of the game. Exit 0 passed, 1 failed,
-// 77 skipped (no sound server can start here).
+// 77 skipped (no sound server can start here). With KERBONA_HEAR_KEEP=DIR, a failed case keeps
+// what the sink played in DIR as a WAVE file; its faults name the samples.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,18 +67,31 @@ struct Run {
     std::unique_ptr<Server> server;
     std::string pulse() const { return server ? "unix:" + server->socket() : ""; }
 };
+Run theRun;  // the probe's one run, which the atexit handler and a failed case's report see
+
+void keepRecording(const char* name) {
+    const char* dir = std::getenv("KERBONA_HEAR_KEEP");
+    if (!dir || !*dir || !theRun.server)
+        return;
+    const std::string path =
+        std::string(dir) + "/" + name + "-" + std::to_string(getpid()) + ".wav";
+    writeWave(path, theRun.server->samples());
+    std::printf("  the recording is kept in %s\n", path.c_str());
+}
 
 void report(const char* name, const Verdict& v, std::size_t asked) {
     std::printf(
         "%s: %d of %zu clips heard whole or cut by the next, %d lost, %d wrong, %d stray "
-        "sounds, %d removals' MISS found; start %.1f ms after the event (median), "
-        "%.1f ms (p90)\n",
-        name, v.heard, asked, v.lost, v.broken, v.unexplained, v.missFound,
+        "sounds, %d removals' MISS found, %d clip(s) cut by the quit; start %.1f ms after the "
+        "event (median), %.1f ms (p90)\n",
+        name, v.heard, asked, v.lost, v.broken, v.unexplained, v.missFound, v.cutByQuit,
         quantile(v.latencyMs, 0.5), quantile(v.latencyMs, 0.9));
     for (const std::string& f : v.faults)
         std::printf("  %s\n", f.c_str());
-    if (!v.passed())
+    if (!v.passed()) {
         fail(std::string(name) + ": not every clip was heard as played");
+        keepRecording(name);
+    }
 }
 
 std::size_t asked(const std::vector<Expected>& events) {
@@ -93,6 +108,7 @@ void control(Run& run) {
         const double at = nowMs();
         const pid_t pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a probe that was killed
             setenv("PULSE_SERVER", run.pulse().c_str(), 1);
             execlp("paplay", "paplay", wav.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -127,13 +143,16 @@ Game& started(std::unique_ptr<Game>& game, Run& run, const Settings& settings) {
     return *game;
 }
 
-void quitAtOnce(Game& game, const char* when) {
+// Returns the moment Ctrl+Q was asked for.
+double quitAtOnce(Game& game, const char* when) {
+    const double asked = nowMs();
     const std::optional<int> status = game.quit(1000);
     if (!status)
         fail(std::string(when) + ": still running a second after Ctrl+Q");
     else if (*status != 0)
         fail(std::string(when) + ": status " + std::to_string(*status) +
              " at Ctrl+Q: " + game.log());
+    return asked;
 }
 
 struct Knight {
@@ -255,8 +274,8 @@ void refusals(Run& run, int count) {
         events.push_back({game.click(5, 5), kBad, "refusal " + std::to_string(i + 1)});
     }
     game.pump(1500);
-    quitAtOnce(game, "after the refusals");
-    report("refusals", judge(*run.server, run.clips, events, kMiss), asked(events));
+    const double quit = quitAtOnce(game, "after the refusals");
+    report("refusals", judge(*run.server, run.clips, events, kMiss, quit), asked(events));
 }
 
 void moves(Run& run, int count) {
@@ -267,8 +286,8 @@ void moves(Run& run, int count) {
     // Under ten seconds a game, so that no square is removed: only steps.
     const std::vector<Expected> events = play(game, count, 200, "m", 40, 2, nullptr);
     game.pump(800);
-    quitAtOnce(game, "after the moves");
-    report("moves", judge(*run.server, run.clips, events, -1), asked(events));
+    const double quit = quitAtOnce(game, "after the moves");
+    report("moves", judge(*run.server, run.clips, events, -1, quit), asked(events));
 }
 
 void mix(Run& run, int count) {
@@ -281,8 +300,8 @@ void mix(Run& run, int count) {
     double seconds = 0;
     const std::vector<Expected> events = play(game, count, 500, "mmr", 30, 3, &seconds, true);
     game.pump(800);
-    quitAtOnce(game, "after the mix");
-    const Verdict v = judge(*run.server, run.clips, events, kMiss);
+    const double quit = quitAtOnce(game, "after the mix");
+    const Verdict v = judge(*run.server, run.clips, events, kMiss, quit);
     report("mix", v, asked(events));
     // One removal a second of game time: most of their MISS must be found between the clicks.
     std::printf("mix: %d removals' MISS heard in %.0f s of game time\n", v.missFound, seconds);
@@ -346,9 +365,9 @@ void events(Run& run) {
     if (!game.answerDialog("Return", 5000))
         fail("no name-entry dialog after F10");
     game.pump(300);
-    quitAtOnce(game, "after the events");
+    const double quit = quitAtOnce(game, "after the events");
 
-    report("events", judge(*run.server, run.clips, events, -1), asked(events));
+    report("events", judge(*run.server, run.clips, events, -1, quit), asked(events));
     for (const Expected& e : events) {
         if (e.clip < 0)
             fail(e.what + ": no clip was asked for");
@@ -469,8 +488,8 @@ void killed(Run& run) {
     again.pump(1000);
     std::vector<Expected> next = {{again.click(5, 5), kStep, "the first move of the next start"}};
     again.pump(600);
-    quitAtOnce(again, "the next start");
-    report("the next start", judge(*run.server, run.clips, next, -1), asked(next));
+    const double quit = quitAtOnce(again, "the next start");
+    report("the next start", judge(*run.server, run.clips, next, -1, quit), asked(next));
 }
 
 void latency(Run& run, int count) {
@@ -494,8 +513,8 @@ void latency(Run& run, int count) {
         if (!game.awaitFreshBoard(3000))
             fail("no fresh board after F2");
     }
-    quitAtOnce(game, "after the latency clicks");
-    const Verdict v = judge(*run.server, run.clips, events, -1);
+    const double quit = quitAtOnce(game, "after the latency clicks");
+    const Verdict v = judge(*run.server, run.clips, events, -1, quit);
     std::printf("sound.click_to_sink.median_ms %.1f\n", quantile(v.latencyMs, 0.5));
     std::printf("sound.click_to_sink.p90_ms %.1f\n", quantile(v.latencyMs, 0.9));
     std::printf(
@@ -515,46 +534,45 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     const std::string mode = argv[1];
     const int count = argc > 4 ? std::max(1, std::atoi(argv[4])) : 0;
-    static Run run;
-    run.exe = std::filesystem::absolute(argv[2]).string();
-    run.scratch = probekit::freshDir("hear", "scratch");
+    theRun.exe = std::filesystem::absolute(argv[2]).string();
+    theRun.scratch = probekit::freshDir("hear", "scratch");
     // However the probe ends: no server left running, no folder left behind.
     std::atexit([] {
-        run.server.reset();
-        std::filesystem::remove_all(run.scratch);
+        theRun.server.reset();
+        std::filesystem::remove_all(theRun.scratch);
     });
     for (const char* name : kClipNames) {
-        run.clips.push_back(loadWave(std::string(argv[3]) + "/" + name + ".wav", name));
-        if (run.clips.back().samples.empty()) {
+        theRun.clips.push_back(loadWave(std::string(argv[3]) + "/" + name + ".wav", name));
+        if (theRun.clips.back().samples.empty()) {
             std::printf("set-up fault: no clip %s in %s\n", name, argv[3]);
             return 1;
         }
     }
     if (mode != "no_server") {
-        run.server = std::make_unique<Server>(run.scratch + "/pulse");
-        std::filesystem::create_directories(run.scratch + "/pulse");
+        theRun.server = std::make_unique<Server>(theRun.scratch + "/pulse");
+        std::filesystem::create_directories(theRun.scratch + "/pulse");
         std::string why;
-        if (!run.server->start(why))
+        if (!theRun.server->start(why))
             skip("no sound server could start here: " + why.substr(0, 300));
-        control(run);
+        control(theRun);
     }
 
     if (mode == "refusals")
-        refusals(run, count ? count : 200);
+        refusals(theRun, count ? count : 200);
     else if (mode == "moves")
-        moves(run, count ? count : 200);
+        moves(theRun, count ? count : 200);
     else if (mode == "mix")
-        mix(run, count ? count : 120);
+        mix(theRun, count ? count : 120);
     else if (mode == "events")
-        events(run);
+        events(theRun);
     else if (mode == "off")
-        off(run);
+        off(theRun);
     else if (mode == "no_server")
-        noServer(run);
+        noServer(theRun);
     else if (mode == "killed")
-        killed(run);
+        killed(theRun);
     else if (mode == "latency")
-        latency(run, count ? count : 200);
+        latency(theRun, count ? count : 200);
     else {
         std::fprintf(stderr, "unknown case %s\n", mode.c_str());
         return 2;

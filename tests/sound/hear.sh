@@ -19,24 +19,73 @@ if [ "$case" = events ] && [ -n "${KERBONA_SANITIZED:-}" ]; then
   echo "SKIPPED: the events case judges clip timing, which the sanitizer build slows (run it in the ci build)"
   exit 77
 fi
-# The mix case packs a click every half second beside a removal every second and judges each clip
-# sample by sample; in the sanitizer build a removal's clip was once heard broken in four runs,
-# which the release build has never shown.
-if [ "$case" = mix ] && [ -n "${KERBONA_SANITIZED:-}" ]; then
-  echo "SKIPPED: the mix case judges every clip sample by sample at a pace the sanitizer build does not always keep (run it in the ci build)"
-  exit 77
-fi
 
-scratch="$(mktemp -d /tmp/kerbona-hear-x.XXXXXX)"
+# Everything the probe starts (the sound server, paplay, the game, the X server) writes only
+# under the scratch folder: its own home and XDG folders, and its temporary files.
+scratch="$(mktemp -d /tmp/kerbona-hear.XXXXXX)"
+home="$scratch/home"
+mkdir -p "$home/.config" "$home/.cache" "$home/.local/share" "$home/.local/state" \
+  "$scratch/run" "$scratch/tmp"
+chmod 700 "$scratch/run"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+  XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" \
+  XDG_RUNTIME_DIR="$scratch/run" TMPDIR="$scratch/tmp"
+
+# Running, and still the program it was (a zombie left to an init that reaps late is not).
+alive() { # PID NAME
+  [ "$(ps -o stat=,comm= -p "$1" 2> /dev/null | awk '!/^ *Z/ { print $2 }')" = "$2" ]
+}
+# Ends what the test started, whose pids are in $scratch/pids ("pid name" a line), and removes
+# the scratch folder and the X server's socket (and lock, where it makes one), which a killed
+# Xvfb leaves behind; only while they are still the ones it made.
+cleanup() { # SCRATCH
+  local scratch=$1 pid name left display xvfb socket
+  while read -r pid name; do
+    alive "$pid" "$name" && kill -TERM "$pid" 2> /dev/null
+  done < "$scratch/pids"
+  for _ in $(seq 100); do
+    left=""
+    while read -r pid name; do alive "$pid" "$name" && left=yes; done < "$scratch/pids"
+    [ -z "$left" ] && break
+    sleep 0.05
+  done
+  while read -r pid name; do
+    alive "$pid" "$name" && kill -KILL "$pid" 2> /dev/null
+  done < "$scratch/pids"
+  display=$(head -1 "$scratch/display" 2> /dev/null)
+  xvfb=$(awk '$2 == "Xvfb" { print $1 }' "$scratch/pids")
+  if [ -n "$display" ] && [ -n "$xvfb" ]; then
+    socket="/tmp/.X11-unix/X$display"
+    [ -S "$socket" ] && [ "$(stat -c %i "$socket")" = "$(cat "$scratch/socket" 2> /dev/null)" ] &&
+      rm -f "$socket"
+    [ "$(tr -d " " 2> /dev/null < "/tmp/.X$display-lock")" = "$xvfb" ] &&
+      rm -f "/tmp/.X$display-lock"
+  fi
+  rm -rf "$scratch"
+}
+: > "$scratch/pids"
+# A keeper outside the test's process tree does it when the test is killed (a timeout's
+# SIGKILL reaches the whole tree, and no trap runs): it waits for this shell to end.
+keeper="$(
+  setsid bash -c "$(declare -f alive cleanup)"'
+    while kill -0 "$1" 2> /dev/null; do sleep 0.2; done
+    cleanup "$2"' _ "$$" "$scratch" < /dev/null > /dev/null 2>&1 &
+  echo $!
+)"
+trap 'kill "$keeper" 2> /dev/null; cleanup "$scratch"' EXIT
+
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$scratch/display" > /dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2> /dev/null; wait "$xvfb" 2> /dev/null; rm -rf "$scratch"' EXIT
+echo "$! Xvfb" >> "$scratch/pids"
 for _ in $(seq 100); do
   [ -s "$scratch/display" ] && break
   sleep 0.05
 done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -1 "$scratch/display")"
+stat -c %i "/tmp/.X11-unix/X${DISPLAY#:}" > "$scratch/socket" 2> /dev/null
 args=("$case" "$game" "$clips")
 [ "$clicks" != 0 ] && args+=("$clicks")
-"$probe" "${args[@]}"
+"$probe" "${args[@]}" &
+probe_pid=$!
+echo "$probe_pid $(basename "$probe" | cut -c1-15)" >> "$scratch/pids"
+wait "$probe_pid"

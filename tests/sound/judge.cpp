@@ -109,8 +109,12 @@ float loudest(const Server& server, double fromMs, double toMs) {
 }
 
 Verdict judge(const Server& server, const std::vector<Clip>& clips,
-              const std::vector<Expected>& events, int missClip) {
+              const std::vector<Expected>& events, int missClip, double quitMs) {
     const std::vector<float> rec = server.samples();
+    // Quitting stops the sound at once: a removal's MISS that starts just before Ctrl+Q is cut
+    // as the game ends, which is what the player hears, not a clip heard wrong.
+    const std::size_t end =
+        quitMs < std::numeric_limits<double>::infinity() ? server.indexAt(quitMs) : rec.size();
     Verdict v;
     auto say = [&](const std::string& fault) {
         if (v.faults.size() < 30)
@@ -152,7 +156,13 @@ Verdict judge(const Server& server, const std::vector<Clip>& clips,
         const Clip& clip = clips[std::size_t(o.clip)];
         const std::string what =
             o.event >= 0 ? events[std::size_t(o.event)].what : "a timed removal";
-        const std::size_t next = j + 1 < onsets.size() ? onsets[j + 1].at : rec.size();
+        const std::size_t next = std::min(j + 1 < onsets.size() ? onsets[j + 1].at : end, end);
+        if (o.at >= end) {  // started as the game was asked to quit
+            ++v.cutByQuit;
+            if (o.event >= 0)
+                ++v.heard;
+            continue;
+        }
         const std::size_t n = std::min(clip.samples.size(), next - o.at);
         const std::size_t differs = firstDifference(rec, o.at, clip, n);
         if (differs < n) {
@@ -169,11 +179,15 @@ Verdict judge(const Server& server, const std::vector<Clip>& clips,
             }
             ++v.broken;
             char line[200];
-            std::snprintf(line, sizeof line, "%s (%s): heard wrong %.0f ms into the clip (of %.0f)",
-                          what.c_str(), clip.name.c_str(), ms(differs), ms(n));
+            std::snprintf(
+                line, sizeof line,
+                "%s (%s): heard wrong %.0f ms into the clip (of %.0f), which starts at sample %zu",
+                what.c_str(), clip.name.c_str(), ms(differs), ms(n), o.at);
             say(line);
             continue;
         }
+        if (next == end && end < rec.size() && n < clip.samples.size())
+            ++v.cutByQuit;
         if (o.event >= 0)
             ++v.heard;
         // After a clip that ended, silence until the next one, or a removal's MISS.
@@ -195,8 +209,9 @@ Verdict judge(const Server& server, const std::vector<Clip>& clips,
             }
             ++v.unexplained;
             char line[200];
-            std::snprintf(line, sizeof line, "sound after %s (%s), %.0f ms after its end",
-                          what.c_str(), clip.name.c_str(), ms(at - o.at - n));
+            std::snprintf(line, sizeof line,
+                          "sound after %s (%s), %.0f ms after its end, at sample %zu", what.c_str(),
+                          clip.name.c_str(), ms(at - o.at - n), at);
             say(line);
             break;
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,18 @@ struct Verdict {
     int heard = 0, lost = 0, broken = 0;
     int missFound = 0;              // MISS clips heard that no event asked for (timed removals)
     int unexplained = 0;            // sound where no clip was playing
+    int cutByQuit = 0;              // clips still playing when the game was asked to quit
     std::vector<double> latencyMs;  // event to the clip's first sample at the sink
     std::vector<std::string> faults;
     bool passed() const { return lost == 0 && broken == 0 && unexplained == 0; }
 };
 
 // clips: the reference clips; missClip: the index of MISS, looked for wherever a clip is cut or
-// sound comes between clips (-1: never).
+// sound comes between clips (-1: never). quitMs: the moment the game was asked to quit, which
+// ends the clip playing then wherever it is: the output is judged up to that moment.
 Verdict judge(const Server& server, const std::vector<Clip>& clips,
-              const std::vector<Expected>& events, int missClip);
+              const std::vector<Expected>& events, int missClip,
+              double quitMs = std::numeric_limits<double>::infinity());
 
 // The loudest sample played between the two moments.
 float loudest(const Server& server, double fromMs, double toMs);

@@ -62,6 +62,28 @@ Clip loadWave(const std::string& path, const std::string& name) {
     return clip;
 }
 
+void writeWave(const std::string& path, const std::vector<float>& samples) {
+    std::ofstream out(path, std::ios::binary);
+    const auto frames = std::uint32_t(samples.size());
+    out.write("RIFF", 4);
+    put(out, 36 + 2 * frames, 4);
+    out.write("WAVEfmt ", 8);
+    put(out, 16, 4);
+    put(out, 1, 2);
+    put(out, 1, 2);
+    put(out, kSinkRate, 4);
+    put(out, 2 * kSinkRate, 4);
+    put(out, 2, 2);
+    put(out, 16, 2);
+    out.write("data", 4);
+    put(out, 2 * frames, 4);
+    for (float s : samples)
+        put(out,
+            std::uint32_t(
+                std::uint16_t(std::int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767)))),
+            2);
+}
+
 Clip writeTone(const std::string& path, double hz, double ms) {
     Clip clip{"tone", {}};
     const auto frames = std::size_t(ms * kSinkRate / 1000);

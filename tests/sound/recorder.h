@@ -30,6 +30,8 @@ Clip loadWave(const std::string& path, const std::string& name);
 // A tone rising from hz, of the given length, as a 44100 Hz WAVE file for paplay, and as the
 // sink plays it.
 Clip writeTone(const std::string& path, double hz, double ms);
+// Writes samples at the sink's rate as a mono 16-bit WAVE file (a failed run's recording).
+void writeWave(const std::string& path, const std::vector<float>& samples);
 
 // The private server and the reader of its sink.
 class Server {
