@@ -153,10 +153,14 @@ case "${1:-}" in
   fulldisk)
     find_private_mounts ||
       skip_test "no private mount namespace for a small full file system here ($WHY_NO_MOUNTS)"
+    # In a user namespace of its own every folder of root's outside, "/" among them, shows as the
+    # overflow user's: the way to any data folder rightly looks like another user's.
+    [ "${PRIVATE_MOUNTS[1]}" != -U ] ||
+      skip_test "only a user namespace gives a private mount here, in which / and /tmp show as another user's, so no data folder can be trusted; root runs these cases, as root and as nobody"
     users=(self)
-    # As root, the player is also an ordinary user; a user namespace maps its maker to root.
-    [ "$(id -u)" -eq 0 ] && [ "${PRIVATE_MOUNTS[1]}" != -U ] && id nobody > /dev/null 2>&1 &&
-      command -v setpriv > /dev/null && users+=(nobody)
+    # As root, the player is also an ordinary user.
+    [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1 && command -v setpriv > /dev/null &&
+      users+=(nobody)
     for user in "${users[@]}"; do
       "${PRIVATE_MOUNTS[@]}" bash "$0" --full-disk "$user" | grep -v '^all passed$'
       [ "${PIPESTATUS[0]}" -eq 0 ] || FAILURES=$((FAILURES + 1))
