@@ -3,11 +3,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -65,27 +67,145 @@ bool isAbsolute(const QString& path) {
     return path.startsWith(QLatin1Char('/'));
 }
 
-// Each missing folder along path is made 0700; the last one must be a folder.
-bool makeFolders(const QByteArray& path, QString* why) {
-    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
-        const QByteArray part = slash < 0 ? path : path.left(slash);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) {
-            *why = failure(QFile::decodeName(part), errno);
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A group whose only member is this user, as a user's own group usually is, is this user's.
+bool groupIsOnlyMine(gid_t gid) {
+    const group* entry = ::getgrgid(gid);
+    if (!entry)
+        return false;
+    for (char** member = entry->gr_mem; member && *member; ++member) {
+        const passwd* user = ::getpwnam(*member);
+        if (!user || user->pw_uid != ::geteuid())
             return false;
-        }
-        if (slash < 0)
-            break;
     }
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0) {
-        *why = failure(QFile::decodeName(path), errno);
+    bool mine = true;
+    ::setpwent();
+    while (const passwd* user = ::getpwent()) {
+        if (user->pw_gid == gid && user->pw_uid != ::geteuid()) {
+            mine = false;
+            break;
+        }
+    }
+    ::endpwent();
+    return mine;
+}
+
+// One folder on the way to the data folder: another user who could write in it could put a
+// folder or a link of his own in place of the next step. A sticky folder keeps him from the
+// steps that are not his, and every step is judged to be this user's or root's.
+bool trustedFolder(const QByteArray& path, const struct stat& st, QString* why) {
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+        *why = QFile::decodeName(path) + QStringLiteral(" belongs to another user");
         return false;
     }
-    if (!S_ISDIR(st.st_mode)) {
-        *why = QFile::decodeName(path) + QStringLiteral(" is not a folder");
+    const bool othersWrite =
+        (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !groupIsOnlyMine(st.st_gid));
+    if (othersWrite && !(st.st_mode & S_ISVTX)) {
+        *why = QFile::decodeName(path) + QStringLiteral(" can be written by other users");
         return false;
     }
     return true;
+}
+
+QByteArrayList stepsOf(const QByteArray& path) {
+    QByteArrayList steps;
+    for (const QByteArray& step : path.split('/')) {
+        if (!step.isEmpty() && step != ".")
+            steps << step;
+    }
+    return steps;
+}
+
+// Walks from the root to the folder at path, making each missing folder 0700 when asked to, by a
+// way no other user can change: every folder on it this user's or root's and writable by no one
+// else unless sticky, and only this user's or root's links followed. Returns the folder's real
+// path, or an empty one with *why saying what is wrong. A step that is no folder before the end
+// of whole (the path the caller asked for) is told as the system tells it.
+QByteArray walkTrustedWay(const QByteArray& path, bool makeMissing, const QByteArray& whole,
+                          QString* why) {
+    Descriptor root(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!root.valid() || ::fstat(root.get(), &st) != 0) {
+        *why = failure(QStringLiteral("/"), errno);
+        return {};
+    }
+    if (!trustedFolder("/", st, why))
+        return {};
+    int fd = ::dup(root.get());
+    QByteArray at;  // the real path walked so far, "" for the root
+    QByteArrayList rest = stepsOf(path);
+    int links = 0;
+    const auto fail = [&fd] {
+        ::close(fd);
+        return QByteArray();
+    };
+    while (!rest.isEmpty()) {
+        const QByteArray name = rest.takeFirst();
+        const QByteArray here =
+            name == ".." ? at.left(std::max<qsizetype>(at.lastIndexOf('/'), 0)) : at + '/' + name;
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && makeMissing && name != "..") {
+                if (::mkdirat(fd, name.constData(), 0700) != 0 && errno != EEXIST) {
+                    *why = failure(QFile::decodeName(here), errno);
+                    return fail();
+                }
+                rest.prepend(name);  // judged as found: another may have made it first
+                continue;
+            }
+            *why = failure(QFile::decodeName(here), errno);
+            return fail();
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+                *why = QFile::decodeName(here) + QStringLiteral(" is another user's symbolic link");
+                return fail();
+            }
+            char target[PATH_MAX];
+            const ssize_t length = ::readlinkat(fd, name.constData(), target, sizeof target - 1);
+            if (++links > 40 || length <= 0) {
+                *why = failure(QFile::decodeName(here), length < 0 ? errno : ELOOP);
+                return fail();
+            }
+            const QByteArray to(target, length);
+            rest = stepsOf(to) + rest;
+            if (to.startsWith('/')) {  // the root is judged already
+                ::close(fd);
+                fd = ::dup(root.get());
+                at.clear();
+            }
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            if (rest.isEmpty() && path == whole)
+                *why = QFile::decodeName(here) + QStringLiteral(" is not a folder");
+            else
+                *why = failure(QFile::decodeName(whole), ENOTDIR);
+            return fail();
+        }
+        const int next =
+            ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat opened {};
+        if (next < 0 || ::fstat(next, &opened) != 0) {
+            *why = failure(QFile::decodeName(here), errno);
+            if (next >= 0)
+                ::close(next);
+            return fail();
+        }
+        ::close(fd);
+        fd = next;
+        if (!sameFile(st, opened)) {
+            *why = QFile::decodeName(here) + QStringLiteral(" changed while it was checked");
+            return fail();
+        }
+        if (!trustedFolder(here.isEmpty() ? QByteArray("/") : here, opened, why))
+            return fail();
+        at = here;
+    }
+    ::close(fd);
+    return at.isEmpty() ? QByteArray("/") : at;
 }
 
 // Opens a file of the home folder for reading. A link in its place is followed only when it is
@@ -230,10 +350,6 @@ void removeNewFolder(const QByteArray& path, const QStringList& copied) {
     ::rmdir(path.constData());
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool isNewFolderName(const char* name) {
     const size_t prefix = sizeof kNewFolderPrefix - 1;
     if (std::strncmp(name, kNewFolderPrefix, prefix) != 0 ||
@@ -356,15 +472,19 @@ DataPlaces dataPlaces() {
 
 PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
     PreparedFolder result;
-    const QByteArray path = QFile::encodeName(folder);
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray base = path.left(slash > 0 ? slash : 1);
+    const QByteArray wanted = QFile::encodeName(QDir::cleanPath(folder));
+    const qsizetype slash = wanted.lastIndexOf('/');
+    // The folder it goes in, reached by a trusted way: from here on only this user and root
+    // can change what its real path names.
+    const QByteArray base =
+        walkTrustedWay(wanted.left(std::max<qsizetype>(slash, 1)), true, wanted, &result.why);
+    if (base.isEmpty())
+        return result;
     removeHalfBuiltFolders(base);
+    const QByteArray path = (base == "/" ? base : base + '/') + wanted.mid(slash + 1);
     struct stat st {};
-    if (::stat(path.constData(), &st) == 0) {
-        result.usable = S_ISDIR(st.st_mode);
-        if (!result.usable)
-            result.why = folder + QStringLiteral(" is not a folder");
+    if (::lstat(path.constData(), &st) == 0) {
+        result.usable = !walkTrustedWay(wanted, false, wanted, &result.why).isEmpty();
         return result;
     }
     if (errno != ENOENT) {
@@ -372,8 +492,6 @@ PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
         return result;
     }
 
-    if (!makeFolders(base, &result.why))
-        return result;
     // Made under another name and renamed into place once the copies are in it.
     QByteArray made;
     // Held until the folder is in place or gone.
@@ -421,9 +539,7 @@ PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
             return result;
         }
         // Another start made it meanwhile, with its own copies.
-        result.usable = ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        if (!result.usable)
-            result.why = folder + QStringLiteral(" is not a folder");
+        result.usable = !walkTrustedWay(wanted, false, wanted, &result.why).isEmpty();
         return result;
     }
     const Descriptor above(::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -178,6 +178,8 @@ private slots:
     void aFileThatCannotBeCopiedDoesNotStopTheGame();
 
     void onlyHalfBuiltFoldersWhoseLockIsFreeAreRemoved();
+    void theWayToTheFolderIsTrusted_data();
+    void theWayToTheFolderIsTrusted();
     void firstStartsKilledAtRandomLeaveNothingHalfBuilt();
 };
 
@@ -571,6 +573,77 @@ void DataFolderTest::firstStartsKilledAtRandomLeaveNothingHalfBuilt() {
     QVERIFY(game.wroteItsListIn(places.folder));
     QCOMPARE(halfBuilt(), QStringList());
     QCOMPARE(readFile(places.inFolder(kList)), list.bytes);
+}
+
+void DataFolderTest::theWayToTheFolderIsTrusted_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("why");  // empty where the way is trusted
+    QTest::newRow("a folder on it others may write")
+        << "open"
+        << "%1/home/.local can be written by other users";
+    QTest::newRow("a sticky folder on it others may write") << "sticky"
+                                                            << "";
+    QTest::newRow("the player's own link as the data home") << "own link"
+                                                            << "";
+    QTest::newRow("the player's own link as the data folder") << "own folder link"
+                                                              << "";
+    QTest::newRow("another user's link as the data folder")
+        << "other's folder link"
+        << "%1/home/.local/share/kerbona is another user's symbolic link";
+    QTest::newRow("another user's link as the data home")
+        << "other's link"
+        << "%1/home/.local/share is another user's symbolic link";
+    QTest::newRow("another user's folder as the data folder")
+        << "other's folder"
+        << "%1/home/.local/share/kerbona belongs to another user";
+}
+
+// Another user who could change a step of the way could send the game into a folder of his.
+void DataFolderTest::theWayToTheFolderIsTrusted() {
+    QFETCH(QString, way);
+    QFETCH(QString, why);
+    const bool other = way.startsWith("other's");
+    if (other && ::geteuid() != 0)
+        QSKIP("making a link or a folder of another user's needs root");
+    Places places;
+    const QString local = places.home + "/.local";
+    const QString elsewhere = places.root.filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().mkpath(local));
+    if (way == "open" || way == "sticky")
+        QCOMPARE(::chmod(QFile::encodeName(local).constData(), way == "open" ? 0777 : 01777), 0);
+    if (way == "own link" || way == "other's link")
+        QVERIFY(QFile::link(elsewhere, places.base));
+    if (way == "own folder link" || way == "other's folder link") {
+        QVERIFY(QDir().mkpath(places.base));
+        QVERIFY(QFile::link(elsewhere, places.folder));
+    }
+    if (way == "other's folder") {
+        QVERIFY(QDir().mkpath(places.folder));
+        QCOMPARE(::chown(QFile::encodeName(places.folder).constData(), kNobody, kNobody), 0);
+    }
+    if (way == "other's link" || way == "other's folder link") {
+        QCOMPARE(::chown(QFile::encodeName(elsewhere).constData(), kNobody, kNobody), 0);
+        const QString link = way == "other's link" ? places.base : places.folder;
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), kNobody, kNobody), 0);
+    }
+
+    const PreparedFolder prepared = prepareDataFolder(places.folder, places.home);
+    if (!why.isEmpty()) {
+        QVERIFY(!prepared.usable);
+        QCOMPARE(prepared.why, why.arg(places.root.path()));
+        QCOMPARE(prepared.copied, QStringList());
+        QVERIFY2(QDir(elsewhere).isEmpty(), "nothing is made in another's folder");
+        return;
+    }
+    QVERIFY2(prepared.usable, qPrintable(prepared.why));
+    if (way == "own folder link") {  // a folder that exists, reached through it
+        QCOMPARE(prepared.copied, QStringList());
+        return;
+    }
+    QCOMPARE(prepared.copied, (QStringList{kList, kSettings}));
+    const QString made = way == "own link" ? elsewhere + "/kerbona" : places.folder;
+    QCOMPARE(readFile(made + '/' + kList), places.list);
 }
 
 QTEST_GUILESS_MAIN(DataFolderTest)
