@@ -118,7 +118,7 @@ check_help() { # case root user
 
 # Plays headless in the root until the game has written its files, then presses Ctrl+C as a
 # terminal does (SIGINT to the command's process group): the command must end with status 130,
-# with no broken X connection said, no process left in the root and no xvfb-run folder in /tmp.
+# with no broken X connection said, no process left in the root and no scratch folder in /tmp.
 play() { # case root user home
   local start=$SECONDS pid files="$2$4/kerbona/play/HISCORE.DAT" before status=0 left
   before="$(bytes_in "$2")"
@@ -148,7 +148,7 @@ play() { # case root user home
     wait "$pid" 2> /dev/null || status=$?
     end_processes_in "$2"
   fi
-  left="$(ls -d "$2"/tmp/xvfb-run.* 2> /dev/null || true)"
+  left="$(ls -d "$2"/tmp/kerbona.* "$2"/tmp/xvfb-run.* 2> /dev/null || true)"
   if [ "$status" = 130 ] && [ -z "$left" ] && ! grep -qE 'X11 connection broke|xvfb-run: ' "$out/play.log"; then
     say "$1: run.sh --headless: Ctrl+C ended it with status 130, nothing left"
   else
