@@ -2,8 +2,10 @@
 # no-display advice, and fresh Debian 12 roots for the checks that need a new machine.
 # shellcheck shell=bash
 
-# What the game says when started with no display; the README says the same.
-KB_NO_DISPLAY="kerbona: the game needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set. Run it inside a virtual X server: as root, apt-get install xvfb xauth, then xvfb-run -a kerbona (from the source folder, scripts/run.sh --headless does both)"
+# What the game says when started with no display: the installed game, then the one in a build
+# tree of the source and scripts/run.sh, which add what the source folder has. The README says both.
+KB_NO_DISPLAY_INSTALLED="kerbona: the game needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set. Run it inside a virtual X server: as root, apt-get install xvfb xauth, then xvfb-run -a kerbona"
+KB_NO_DISPLAY="$KB_NO_DISPLAY_INSTALLED (from the source folder, scripts/run.sh --headless does both)"
 
 # The same test the game makes before it opens a window.
 kb_has_display() {
