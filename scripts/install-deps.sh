@@ -38,6 +38,7 @@ test=(
   speech-dispatcher-espeak-ng                 #   speech server with the espeak-ng voice (Hungarian)
   jwm openbox                                 # window managers the windows are checked under
   xfwm4                                       # and Xfce's, which frames windows its own way
+  sudo                                        # this script's answers to users sudo may or may not let in
 )
 
 usage() {
