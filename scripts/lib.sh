@@ -89,6 +89,20 @@ kb_debian_root() {
   echo "127.0.1.1 $(uname -n)" >> "$root/etc/hosts"
 }
 
+# Whether the shell's child $1 still runs, by the shell's own list: its number may be reused at once.
+kb_child_running() {
+  local p
+  for p in $(jobs -rp); do [ "$p" != "$1" ] || return 0; done
+  return 1
+}
+
+# Waits until the shell's child $1 has ended, through the signals that kb_run_headless traps
+# (counted in its $signals) meanwhile.
+kb_wait_child() {
+  local seen
+  while seen=$signals; ! wait "$1" && [ "$signals" != "$seen" ]; do :; done
+}
+
 # Runs the game ($1, with the rest as its arguments) inside a virtual X server until it ends, and
 # returns its status. Ctrl+C (or SIGTERM, SIGHUP) stops the game first, then the server, and
 # returns 130 (143, 129), with nothing said and nothing left. The server and the game run in
@@ -108,17 +122,6 @@ kb_run_headless() {
     # shellcheck disable=SC2064 # each trap keeps its own signal's name
     trap "signal=$name; signals=\$((signals + 1))" "$name"
   done
-  # Whether child $1 is still running, by the shell's own list: its number may be reused at once.
-  running() {
-    local p
-    for p in $(jobs -rp); do [ "$p" != "$1" ] || return 0; done
-    return 1
-  }
-  # Waits until child $1 has ended, through the signals trapped meanwhile.
-  end_of() {
-    local seen
-    while seen=$signals; ! wait "$1" && [ "$signals" != "$seen" ]; do :; done
-  }
   # The server takes every cookie in its file, whatever display an entry names; the game looks for
   # its own display's, added once the server has said which one it took.
   : > "$dir/Xauthority"
@@ -131,7 +134,7 @@ kb_run_headless() {
   # The server writes its display, then a new line, once it takes connections.
   while [ -z "$signal" ] && [ -n "$server" ] && ! read -r display 2> /dev/null < "$dir/display"; do
     display=""
-    running "$server" || break
+    kb_child_running "$server" || break
     sleep 0.05
   done
   if [ -z "$signal" ] && [ -n "$display" ] && xauth -q -f "$dir/Xauthority" add ":$display" . "$cookie"; then
@@ -144,9 +147,9 @@ kb_run_headless() {
     if [ -n "$signal" ]; then
       # Interrupted: Ctrl+C goes on to the game, which ends it as the terminal's would, with
       # nothing said.
-      while [ ! -e "$dir/game-started" ] && running "$game"; do sleep 0.05; done
-      ! running "$game" || kill -INT "$game" 2> /dev/null || true
-      end_of "$game"
+      while [ ! -e "$dir/game-started" ] && kb_child_running "$game"; do sleep 0.05; done
+      ! kb_child_running "$game" || kill -INT "$game" 2> /dev/null || true
+      kb_wait_child "$game"
     fi
   elif [ -z "$signal" ]; then
     echo "kerbona: the virtual X server (Xvfb) did not start:" >&2
@@ -155,11 +158,10 @@ kb_run_headless() {
   fi
   # The game has gone: now the server, which removes its socket as it ends.
   if [ -n "$server" ]; then
-    ! running "$server" || kill -TERM "$server" 2> /dev/null || true
-    end_of "$server"
+    ! kb_child_running "$server" || kill -TERM "$server" 2> /dev/null || true
+    kb_wait_child "$server"
   fi
   trap - INT TERM HUP
-  unset -f running end_of
   rm -rf "$dir"
   [ -z "$signal" ] || status=$((128 + $(kill -l "$signal")))
   return "$status"
