@@ -62,7 +62,7 @@ running() {
 # One round: start, wait for what $1 says, press Ctrl+C, check.
 round() { # when: start (right after it), server (once Xvfb runs), game (once the game's process
   # runs) or playing (once the game has written its list)
-  local start=$SECONDS pid status=0 game="" display="" x_server="" socket_inode="" p lock
+  local start=$SECONDS pid status=0 game="" display="" x_server="" socket_id="" p lock
   rm -f "$work/play/HISCORE.DAT"
   find "$work/tmp" -mindepth 1 -delete # one round's leftovers count once
   # set -m: a process group of its own, with Ctrl+C not ignored, as a terminal's foreground job.
@@ -94,8 +94,9 @@ round() { # when: start (right after it), server (once Xvfb runs), game (once th
     [ -n "$game" ] || fail "$1: the game did not start: $(cat "$work/out")"
     [ -n "$x_server" ] || fail "$1: no X server"
     display="$(env_of "$game" DISPLAY)"
-    # Known by its inode: another server may take the same display the moment this one has gone.
-    socket_inode="$(stat -c %i "/tmp/.X11-unix/X${display#:}" 2> /dev/null)"
+    # Known by its inode and change time: another server may take the same display, and the same
+    # inode number with it, the moment this one has gone.
+    socket_id="$(stat -c '%i %.9Z' "/tmp/.X11-unix/X${display#:}" 2> /dev/null)"
   fi
   kill -INT -- "-$pid"
   start=$SECONDS
@@ -117,7 +118,7 @@ round() { # when: start (right after it), server (once Xvfb runs), game (once th
   if [ -n "$display" ]; then
     lock="/tmp/.X${display#:}-lock"
     [ "$(tr -d ' ' 2> /dev/null < "$lock")" != "$x_server" ] || fail "$1: $lock is left"
-    [ -z "$socket_inode" ] || [ "$(stat -c %i "/tmp/.X11-unix/X${display#:}" 2> /dev/null)" != "$socket_inode" ] ||
+    [ -z "$socket_id" ] || [ "$(stat -c '%i %.9Z' "/tmp/.X11-unix/X${display#:}" 2> /dev/null)" != "$socket_id" ] ||
       fail "$1: the server's socket /tmp/.X11-unix/X${display#:} is left"
   fi
   echo "$1: status $status${display:+, display $display}"
