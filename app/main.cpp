@@ -2,6 +2,8 @@
 // event loop.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include <QApplication>
 #include <QByteArray>
@@ -26,6 +28,13 @@ namespace {
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
+}
+
+// Whether this is the executable the build made in its tree, not an installed copy: only there is
+// the source folder, with its scripts, around it.
+bool runsFromBuildTree() {
+    std::error_code error;
+    return std::filesystem::equivalent("/proc/self/exe", KERBONA_BUILD_TREE_EXE, error);
 }
 
 // One run of the game in the application; its parts are gone when it returns.
@@ -109,9 +118,11 @@ int main(int argc, char** argv) {
         std::fputs(
             "kerbona: the game needs a graphical display, and neither DISPLAY nor "
             "WAYLAND_DISPLAY is set. Run it inside a virtual X server: as root, apt-get install "
-            "xvfb xauth, then xvfb-run -a kerbona (from the source folder, scripts/run.sh "
-            "--headless does both)\n",
+            "xvfb xauth, then xvfb-run -a kerbona",
             stderr);
+        if (runsFromBuildTree())
+            std::fputs(" (from the source folder, scripts/run.sh --headless does both)", stderr);
+        std::fputs("\n", stderr);
         return 2;
     }
 

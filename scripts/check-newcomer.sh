@@ -109,7 +109,7 @@ processes_in() {
 # What may be left behind in a root: processes, X servers' locks and sockets, xvfb-run's folders.
 leftovers() {
   processes_in "$1"
-  (cd "$1" && ls -d tmp/xvfb-run.* tmp/.X*-lock tmp/.X11-unix/X* 2> /dev/null) | sed 's|^|/|' || true
+  (cd "$1" && ls -d tmp/kerbona.* tmp/xvfb-run.* tmp/.X*-lock tmp/.X11-unix/X* 2> /dev/null) | sed 's|^|/|' || true
 }
 # What is in the root now that was not in the snapshot $2 (taken by leftovers), on one line.
 left_since() { # root snapshot
@@ -272,13 +272,13 @@ refused_then_installed() { # case root command name
     failed=1
     return
   fi
-  # On a terminal it asks for the password only after saying what for; no password is given.
+  # On a terminal too it says at once that sudo will not let the user in: no password is asked.
   status=0
   in_root "$2" newcomer "cd ~/kerbona && script -qefc 'timeout --foreground 60 $3' /dev/null" > "$out/terminal-$4.log" 2>&1 < /dev/null || status=$?
-  if [ "$status" -eq 1 ] && grep -q '^install-deps: these Debian 12 packages are missing:' "$out/terminal-$4.log" &&
+  if [ "$status" -eq 1 ] && grep -q '^install-deps: .*you may not use sudo.*packages are missing:' "$out/terminal-$4.log" &&
     grep -A3 'packages are missing' "$out/terminal-$4.log" | grep -q 'apt-get update && apt-get install -y' &&
-    ! sed '/packages are missing/q' "$out/terminal-$4.log" | grep -qF '[sudo] password'; then
-    say "$1: $3 without sudo on a terminal: named the packages before sudo asked, status 1 with no password"
+    ! grep -qF '[sudo] password' "$out/terminal-$4.log"; then
+    say "$1: $3 without sudo on a terminal: told it may not use sudo, the packages and the line for root, status 1 with no password asked"
   else
     say "$1: FAILED: $3 without sudo on a terminal gave status $status and said: $(head -c 600 "$out/terminal-$4.log")"
     failed=1

@@ -128,6 +128,13 @@ check_man_page() {
 check_man_page "$usr/share/man/man6/kerbona.6.gz"
 echo "the manual page formats without a warning and explains every option of --help"
 
+# With no display the installed game gives the advice without the source folder, which it lacks.
+status=0
+said="$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$dest$game" 2>&1)" || status=$?
+[ "$status" = 2 ] && [ "$said" = "$KB_NO_DISPLAY_INSTALLED" ] ||
+    fail "the installed game with no display gave status $status and said: $said"
+echo "with no display the installed game says how to run it, with no word of a source folder"
+
 # Once in a user's own prefix, where the game goes to bin (no games folder is on the PATH there)
 # and the menu entry names that.
 own="$work/own"

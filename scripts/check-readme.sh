@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when the README and the scripts disagree: the packages of each install set in the
-# dependency table, and the advice for a missing display that scripts/run.sh gives.
+# dependency table, and the advice for a missing display that scripts/run.sh and the installed
+# game give.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -29,11 +30,13 @@ compare_set run < <(script_set run)
 compare_set headless < <(script_set headless)
 compare_set test < <(comm -23 <(script_set test) <(script_set run headless))
 
-if ! grep -qF "$KB_NO_DISPLAY" README.md; then
-  echo "check-readme: the README does not give the no-display advice of scripts/lib.sh:"
-  echo "  $KB_NO_DISPLAY"
-  failed=1
-fi
+for advice in "$KB_NO_DISPLAY" "$KB_NO_DISPLAY_INSTALLED"; do
+  if ! grep -qxF "$advice" README.md; then
+    echo "check-readme: the README does not give the no-display advice of scripts/lib.sh:"
+    echo "  $advice"
+    failed=1
+  fi
+done
 status=0
 said="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM scripts/run.sh 2>&1)" || status=$?
 if [ "$status" -eq 0 ] || [ "$said" != "$KB_NO_DISPLAY" ]; then

@@ -38,6 +38,7 @@ test=(
   speech-dispatcher-espeak-ng                 #   speech server with the espeak-ng voice (Hungarian)
   jwm openbox                                 # window managers the windows are checked under
   xfwm4                                       # and Xfce's, which frames windows its own way
+  sudo                                        # this script's answers to users sudo may or may not let in
 )
 
 usage() {
@@ -86,13 +87,30 @@ cannot_install() {
   exit 1
 }
 
+# Whether sudo may let this user in, found out without asking for a password (sudo -n answers
+# "a password is required" to everyone alike). Debian's rules let in the group sudo alone, and
+# only root can read them: a local rule, in /etc/sudoers.d or in an /etc/sudoers changed since
+# its package put it there, may name the user too.
+may_use_sudo() {
+  local f
+  [[ " $(id -Gn) " != *" sudo "* ]] || return 0
+  [ -r /etc/sudoers.d ] && [ -x /etc/sudoers.d ] || return 0
+  for f in /etc/sudoers.d/*; do
+    [ ! -e "$f" ] || [ "${f##*/}" = README ] || return 0
+  done
+  [ /etc/sudoers -nt /var/lib/dpkg/info/sudo.list ] # or no such list: another sudo package's
+}
+
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo > /dev/null || cannot_install "installing packages needs root, sudo is not installed"
   # sudo without a password first (a rule that needs none, or one given a moment ago); a password
-  # is asked for only on a terminal, and only after saying what it is for.
+  # is asked for only on a terminal, only after saying what it is for, and only of a user sudo
+  # may let in.
   if sudo -n true 2> /dev/null; then
     echo "install-deps: installing ${missing[*]} with sudo"
+  elif ! may_use_sudo; then
+    cannot_install "installing packages needs root, and you may not use sudo (you are not in the group sudo, and no other sudo rule is set here)"
   elif (: < /dev/tty) 2> /dev/null; then
     {
       echo "install-deps: these Debian 12 packages are missing:"

@@ -2,8 +2,10 @@
 # no-display advice, and fresh Debian 12 roots for the checks that need a new machine.
 # shellcheck shell=bash
 
-# What the game says when started with no display; the README says the same.
-KB_NO_DISPLAY="kerbona: the game needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set. Run it inside a virtual X server: as root, apt-get install xvfb xauth, then xvfb-run -a kerbona (from the source folder, scripts/run.sh --headless does both)"
+# What the game says when started with no display: the installed game, then the one in a build
+# tree of the source and scripts/run.sh, which add what the source folder has. The README says both.
+KB_NO_DISPLAY_INSTALLED="kerbona: the game needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set. Run it inside a virtual X server: as root, apt-get install xvfb xauth, then xvfb-run -a kerbona"
+KB_NO_DISPLAY="$KB_NO_DISPLAY_INSTALLED (from the source folder, scripts/run.sh --headless does both)"
 
 # The same test the game makes before it opens a window.
 kb_has_display() {
@@ -102,44 +104,80 @@ kb_debian_root() {
   echo "127.0.1.1 $(uname -n)" >> "$root/etc/hosts"
 }
 
+# Whether the shell's child $1 still runs, by the shell's own list: its number may be reused at once.
+kb_child_running() {
+  local p
+  for p in $(jobs -rp); do [ "$p" != "$1" ] || return 0; done
+  return 1
+}
+
+# Waits until the shell's child $1 has ended, through the signals that kb_run_headless traps
+# (counted in its $signals) meanwhile.
+kb_wait_child() {
+  local seen
+  while seen=$signals; ! wait "$1" && [ "$signals" != "$seen" ]; do :; done
+}
+
 # Runs the game ($1, with the rest as its arguments) inside a virtual X server until it ends, and
 # returns its status. Ctrl+C (or SIGTERM, SIGHUP) stops the game first, then the server, and
-# returns 130 (143, 129). xvfb-run and its server run in a session of their own, where a
-# terminal's Ctrl+C reaches neither: a server ended under the game makes it fail on its broken
-# connection, and an xvfb-run ended by the signal leaves its temporary folder. Call it in the
-# script itself, after kb_scratch.
+# returns 130 (143, 129), with nothing said and nothing left. The server and the game run in
+# sessions of their own, where a terminal's Ctrl+C reaches neither: a server ended under the game
+# makes it fail on its broken connection. Call it in the script itself, after kb_scratch.
+#
+# Not xvfb-run: its clean-up after a command that failed (as one ended by Ctrl+C does) can take
+# that failure for its own rm's when the server's signal that it has reset, sent as the game
+# disconnects, arrives meanwhile (dash's traps); it then says so and exits with the server still
+# running and its lock left. Xvfb -displayfd also takes a free display itself, with no race
+# against other servers and no lock file.
 kb_run_headless() {
-  local ids="$KB_SCRATCH/headless.pids" job status=0 signal="" name game="" x_server="" i
-  : > "$ids"
+  local - dir signal="" signals=0 name cookie="" server="" display="" game="" status=0
+  set +m # without job control each setsid below becomes the process it starts: $! is that one
+  dir="$(kb_scratch_dir headless)"
   for name in INT TERM HUP; do
     # shellcheck disable=SC2064 # each trap keeps its own signal's name
-    trap "signal=$name" "$name"
+    trap "signal=$name; signals=\$((signals + 1))" "$name"
   done
-  # The wrapper writes its own process id (the game's, once it has become the game) and the
-  # server's (from the display's lock file, where the X server keeps it).
-  set -m # a process group of its own, where the job's Ctrl+C is not ignored as it is under set +m
-  setsid -w env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
-    'echo "$$ $(tr -d " " 2> /dev/null < "/tmp/.X${DISPLAY#:}-lock")" > "$0"; exec "$@"' "$ids" "$@" &
-  job=$!
-  set +m
-  [ -n "$signal" ] || wait "$job" || status=$?
-  if [ -n "$signal" ]; then
-    # Interrupted: pass Ctrl+C on to the game (once it has started, if it has not yet), which
-    # ends it as the terminal's would, with nothing said; xvfb-run then ends the server and
-    # removes its folder.
-    while [ ! -s "$ids" ] && kill -0 "$job" 2> /dev/null; do sleep 0.05; done
-    read -r game x_server < "$ids" || true
-    [ -z "$game" ] || kill -INT "$game" 2> /dev/null || true
-    while kill -0 "$job" 2> /dev/null; do wait "$job" || true; done
-    status=$((128 + $(kill -l "$signal")))
+  # The server takes every cookie in its file, whatever display an entry names; the game looks for
+  # its own display's, added once the server has said which one it took.
+  : > "$dir/Xauthority"
+  cookie="$(mcookie)" && xauth -q -f "$dir/Xauthority" add :0 . "$cookie" || true
+  if [ -z "$signal" ]; then
+    setsid Xvfb -displayfd 3 -auth "$dir/Xauthority" -screen 0 1280x1024x24 -nolisten tcp \
+      3> "$dir/display" > "$dir/server.log" 2>&1 &
+    server=$!
   fi
-  trap - INT TERM HUP
-  [ -n "$x_server" ] || read -r game x_server < "$ids" || true
-  # xvfb-run only signals its server: wait until the server has removed its lock and socket.
-  for ((i = 0; i < 100; i++)); do
-    [ -n "$x_server" ] && kill -0 "$x_server" 2> /dev/null || break
+  # The server writes its display, then a new line, once it takes connections.
+  while [ -z "$signal" ] && [ -n "$server" ] && ! read -r display 2> /dev/null < "$dir/display"; do
+    display=""
+    kb_child_running "$server" || break
     sleep 0.05
   done
+  if [ -z "$signal" ] && [ -n "$display" ] && xauth -q -f "$dir/Xauthority" add ":$display" . "$cookie"; then
+    # A command a script starts in the background ignores SIGINT; env gives it back, and the
+    # file says when that is done, so that Ctrl+C is passed on only once it ends the game.
+    setsid env --default-signal=INT -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=":$display" \
+      XAUTHORITY="$dir/Xauthority" sh -c ': > "$0" && exec "$@"' "$dir/game-started" "$@" &
+    game=$!
+    [ -n "$signal" ] || wait "$game" || status=$?
+    if [ -n "$signal" ]; then
+      # Interrupted: Ctrl+C goes on to the game, which ends it as the terminal's would, with
+      # nothing said.
+      while [ ! -e "$dir/game-started" ] && kb_child_running "$game"; do sleep 0.05; done
+      ! kb_child_running "$game" || kill -INT "$game" 2> /dev/null || true
+      kb_wait_child "$game"
+    fi
+  elif [ -z "$signal" ]; then
+    echo "kerbona: the virtual X server (Xvfb) did not start:" >&2
+    sed 's/^/  /' "$dir/server.log" >&2
+    status=1
+  fi
+  # The game has gone: now the server, which removes its socket as it ends.
+  if [ -n "$server" ]; then
+    ! kb_child_running "$server" || kill -TERM "$server" 2> /dev/null || true
+    kb_wait_child "$server"
+  fi
+  trap - INT TERM HUP
+  rm -rf "$dir"
+  [ -z "$signal" ] || status=$((128 + $(kill -l "$signal")))
   return "$status"
 }

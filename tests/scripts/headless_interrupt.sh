@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Ctrl+C on the game run headless, as scripts/run.sh --headless runs it: SIGINT to the whole
-# process group, as a terminal sends it, right after the start and once the game is playing. The
+# process group, as a terminal sends it, at moments of the start (right after it, once the X
+# server is there, once the game's process is) and once the game is playing. The
 # game must go before its X server (no broken connection), the command ends with status 130, and
-# nothing is left: no process, no temporary folder, no X lock.
-# Usage: headless_interrupt.sh kerbona rounds. Exits 77 (skipped) where xvfb-run is missing.
+# nothing is left: no process, no temporary folder, no X lock or socket.
+# Usage: headless_interrupt.sh kerbona rounds. Exits 77 (skipped) where Xvfb or xauth is missing.
 set -euo pipefail
 exe="$(realpath "$1")"
 rounds="${2:-5}"
 repo="$(realpath "$(dirname "$0")/../..")"
-for tool in xvfb-run Xvfb xauth setsid; do
+for tool in Xvfb xauth mcookie setsid; do
   command -v "$tool" > /dev/null || {
     echo "SKIPPED: $tool is not installed"
     exit 77
@@ -48,9 +49,22 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Whether one of the started processes runs the program named $1 (a path, or a file name).
+running() {
+  local p
+  for p in $(started); do
+    case "$1" in
+    */*) [ "$(readlink "/proc/$p/exe")" = "$1" ] && return 0 ;;
+    *) [ "$(basename "$(readlink "/proc/$p/exe")")" = "$1" ] && return 0 ;;
+    esac
+  done
+  return 1
+}
+
 # One round: start, wait for what $1 says, press Ctrl+C, check.
-round() { # when: start (once the X server is starting) or playing (once the game has written its list)
-  local start=$SECONDS pid status=0 game="" display="" x_server="" p lock
+round() { # when: start (right after it), server (once Xvfb runs), game (once the game's process
+  # runs) or playing (once the game has written its list)
+  local start=$SECONDS pid status=0 game="" display="" x_server="" socket_id="" p lock
   rm -f "$work/play/HISCORE.DAT"
   find "$work/play-tmp" -mindepth 1 -delete # one round's leftovers count once
   # set -m: a process group of its own, with Ctrl+C not ignored, as a terminal's foreground job.
@@ -63,6 +77,13 @@ round() { # when: start (once the X server is starting) or playing (once the gam
     while [ "$(started | wc -l)" -lt 2 ] && kill -0 "$pid" 2> /dev/null && deadline "$start"; do
       sleep 0.01
     done
+  elif [ "$1" = server ] || [ "$1" = game ]; then
+    local program=Xvfb
+    [ "$1" = server ] || program="$exe"
+    while ! running "$program" && kill -0 "$pid" 2> /dev/null && deadline "$start"; do
+      sleep 0.01
+    done
+    running "$program" || fail "$1: $program did not start: $(cat "$work/out")"
   else
     while [ "$(stat -c %s "$work/play/HISCORE.DAT" 2> /dev/null)" != 280 ] && kill -0 "$pid" 2> /dev/null &&
       deadline "$start"; do
@@ -77,6 +98,9 @@ round() { # when: start (once the X server is starting) or playing (once the gam
     display="$(env_of "$game" DISPLAY)"
     # Its lock file goes with the test, should the test be killed before the server ends.
     [ -z "$x_server" ] || echo "$x_server ${display#:}" >> "$work/.x-servers"
+    # Known by its inode and change time: another server may take the same display, and the same
+    # inode number with it, the moment this one has gone.
+    socket_id="$(stat -c '%i %.9Z' "/tmp/.X11-unix/X${display#:}" 2> /dev/null)"
   fi
   kill -INT -- "-$pid"
   start=$SECONDS
@@ -98,12 +122,15 @@ round() { # when: start (once the X server is starting) or playing (once the gam
   if [ -n "$display" ]; then
     lock="/tmp/.X${display#:}-lock"
     [ "$(tr -d ' ' 2> /dev/null < "$lock")" != "$x_server" ] || fail "$1: $lock is left"
+    [ -z "$socket_id" ] || [ "$(stat -c '%i %.9Z' "/tmp/.X11-unix/X${display#:}" 2> /dev/null)" != "$socket_id" ] ||
+      fail "$1: the server's socket /tmp/.X11-unix/X${display#:} is left"
   fi
   echo "$1: status $status${display:+, display $display}"
 }
 
+moments=(start server game)
 for ((i = 0; i < rounds; i++)); do
-  round start
+  round "${moments[i % 3]}"
   round playing
 done
 [ $failures -eq 0 ] || exit 1

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -142,6 +143,7 @@ class SingleInstanceTest : public QObject {
 
 private slots:
     void withoutADisplayTheGameSaysHowToRunIt();
+    void withoutADisplayAnInstalledCopyLeavesOutTheSourceFolder();
     void aSecondCopyRaisesTheFirstAndEndsWithZero();
     void aSecondCopyLeavesARealFirstCopyRunning();
     void aCopyKilledOutrightDoesNotBlockTheNextStart();
@@ -162,25 +164,48 @@ private slots:
     void theFirstCopyRemovesLeftoversOfAnInterruptedRewrite();
 };
 
-void SingleInstanceTest::withoutADisplayTheGameSaysHowToRunIt() {
-    Copies copies;
+namespace {
+
+// What the executable at `exe` says on its standard error, started with no display in `dir`,
+// where it must leave nothing; it must stop with status 2.
+QString saidWithoutADisplay(const QString& exe, const QString& dir) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
     p.setProcessEnvironment(env);
-    p.setWorkingDirectory(copies.workDir());
-    p.start(QStringLiteral(KERBONA_EXE), {});
-    QVERIFY(p.waitForFinished(kStartTimeoutMs));
+    p.setWorkingDirectory(dir);
+    p.start(exe, {});
+    if (!p.waitForFinished(kStartTimeoutMs))
+        return QStringLiteral("(still running)");
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 2)
+        return QStringLiteral("(status %1)").arg(p.exitCode());
+    if (!QDir(dir).isEmpty())
+        return QStringLiteral("(it left files in %1)").arg(dir);
+    return QString::fromUtf8(p.readAllStandardError());
+}
 
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 2);
-    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
-             QStringLiteral("kerbona: the game needs a graphical display, and neither DISPLAY "
-                            "nor WAYLAND_DISPLAY is set. Run it inside a virtual X server: "
-                            "as root, apt-get install xvfb xauth, then xvfb-run -a kerbona "
-                            "(from the source folder, scripts/run.sh --headless does both)\n"));
-    QVERIFY(QDir(copies.workDir()).isEmpty());
+const QString kNoDisplay = QStringLiteral(
+    "kerbona: the game needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is "
+    "set. Run it inside a virtual X server: as root, apt-get install xvfb xauth, then xvfb-run -a "
+    "kerbona");
+
+}  // namespace
+
+void SingleInstanceTest::withoutADisplayTheGameSaysHowToRunIt() {
+    Copies copies;
+    QCOMPARE(saidWithoutADisplay(QStringLiteral(KERBONA_EXE), copies.workDir()),
+             kNoDisplay + QStringLiteral(
+                              " (from the source folder, scripts/run.sh --headless does both)\n"));
+}
+
+void SingleInstanceTest::withoutADisplayAnInstalledCopyLeavesOutTheSourceFolder() {
+    Copies copies;
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString installed = bin.filePath(QStringLiteral("kerbona"));
+    QVERIFY(QFile::copy(QStringLiteral(KERBONA_EXE), installed));
+    QCOMPARE(saidWithoutADisplay(installed, copies.workDir()), kNoDisplay + QStringLiteral("\n"));
 }
 
 void SingleInstanceTest::aSecondCopyRaisesTheFirstAndEndsWithZero() {
