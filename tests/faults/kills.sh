@@ -56,7 +56,7 @@ calibrate() { # ready_test
   all_ready() {
     for ((i = 0; i < WORKERS; i++)); do "$1" "${dirs[$i]}" "${rs[$i]}" || return 1; done
   }
-  wait_for 60 all_ready "$1"
+  POLL=0.002 wait_for 60 all_ready "$1"
   local ready=$?
   took=$(($(now_ms) - t0))
   for i in "${pids[@]}"; do
@@ -175,7 +175,8 @@ kill_passes() { # rounds_fn span
 files_part() {
   local span
   span=$(calibrate files_written) || { fail "the copies did not write both files: $span"; return; }
-  # Kills spread over the whole start-up, and well past the last write.
+  # Kills spread over the whole start-up, from the exec to well past the first game's rewrite of
+  # both files, by when the game is up.
   echo "start-up writes both files within about $span ms with $WORKERS copies at once"
   span=$((span + span / 2 + 5))
   make_workers

@@ -15,14 +15,15 @@ chmod 755 "$SCRATCH"  # nobody must reach the directories made under it
 
 now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
 
-# Polls the command until it succeeds, for at most the seconds given; the limits are set for two
-# busy cores under the sanitizers, where a start-up takes several seconds.
+# Polls the command (every POLL seconds, 0.05 unless set) until it succeeds, for at most the
+# seconds given; the limits are set for two busy cores under the sanitizers, where a start-up
+# takes seconds.
 wait_for() { # seconds command...
   local end=$(($(now_ms) + $1 * 1000))
   shift
   until "$@"; do
     [ "$(now_ms)" -lt "$end" ] || return 1
-    sleep 0.05
+    sleep "${POLL:-0.05}"
   done
 }
 
@@ -73,7 +74,7 @@ if [ -n "${KERBONA_TEST_TIMEOUT:-}" ]; then
   (
     trap - TERM INT HUP
     watchdog=$BASHPID
-    stop_at=$((KERBONA_TEST_DEADLINE_MS - (10 + 5 * KERBONA_TEST_DEPTH) * 1000))
+    stop_at=$((KERBONA_TEST_DEADLINE_MS - (15 + 5 * KERBONA_TEST_DEPTH) * 1000))
     while [ "$(now_ms)" -lt "$stop_at" ]; do sleep 1; done
     echo "FAIL: not done $(((KERBONA_TEST_DEADLINE_MS - stop_at) / 1000)) s before the test's limit of ${KERBONA_TEST_TIMEOUT} s: stopped"
     # Everything the test started first, so that a command it waits on returns and its trap runs.
@@ -208,7 +209,7 @@ start_game() {
   GAME_PID=$!
   LAUNCHED_PID=$GAME_PID
   BOXES=0
-  GAME_END="no main window"
+  GAME_END="no main window within a minute"
   MAIN_ID=""
   local end=$(($(now_ms) + 60000))
   while [ "$(now_ms)" -lt "$end" ]; do
