@@ -74,7 +74,8 @@ if [ -n "${KERBONA_TEST_TIMEOUT:-}" ]; then
   (
     trap - TERM INT HUP
     watchdog=$BASHPID
-    stop_at=$((KERBONA_TEST_DEADLINE_MS - (15 + 5 * KERBONA_TEST_DEPTH) * 1000))
+    margin=$((KERBONA_TEST_TIMEOUT / 4 < 15 ? KERBONA_TEST_TIMEOUT / 4 : 15))
+    stop_at=$((KERBONA_TEST_DEADLINE_MS - (margin + 5 * KERBONA_TEST_DEPTH) * 1000))
     while [ "$(now_ms)" -lt "$stop_at" ]; do sleep 1; done
     echo "FAIL: not done $(((KERBONA_TEST_DEADLINE_MS - stop_at) / 1000)) s before the test's limit of ${KERBONA_TEST_TIMEOUT} s: stopped"
     # Everything the test started first, so that a command it waits on returns and its trap runs.
