@@ -84,6 +84,7 @@ if [ -n "${KERBONA_TEST_TIMEOUT:-}" ]; then
     [ -n "$pids" ] && kill -TERM $pids 2> /dev/null
     kill -TERM $$
   ) &
+  disown  # a bare wait of the test's own is not for this one
 fi
 
 # Copies the program $1, and the files given after it, into the scratch area, where another user

@@ -318,11 +318,12 @@ hung_case() {
   work="$(new_dir work)"; runtime="$(new_runtime "$(id -un)")"
   unhex "$CUSTOM_LIST" "$work/HISCORE.DAT"; unhex "$CUSTOM_SET" "$work/KERBONA.SET"
   install -d -m 700 "$runtime/kerbona"
-  # One process that takes the flock and then only sleeps, so its PID is the lock's holder.
+  # One process that takes the flock and then only sleeps, so its PID is the lock's holder (the
+  # kernel lists the flock under the pid of the flock command that took it, now gone).
   (exec 9> "$runtime/kerbona/kerbona.lock" && flock -n 9 && exec sleep infinity) &
   holder=$!
-  wait_for 30 holds_lock "$runtime/kerbona/kerbona.lock" "$holder" ||
-    { fail "the holder took no lock"; kill "$holder"; return; }
+  taken() { ! flock -n "$runtime/kerbona/kerbona.lock" true; }
+  wait_for 30 taken || { fail "the holder took no lock"; kill "$holder"; return; }
   second_kept_out "a hung first copy" "$work" "$runtime"
   kill "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
 }
