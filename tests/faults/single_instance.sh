@@ -318,9 +318,10 @@ hung_case() {
   work="$(new_dir work)"; runtime="$(new_runtime "$(id -un)")"
   unhex "$CUSTOM_LIST" "$work/HISCORE.DAT"; unhex "$CUSTOM_SET" "$work/KERBONA.SET"
   install -d -m 700 "$runtime/kerbona"
-  # One process that takes the flock and then only sleeps, so its PID is the lock's holder (the
-  # kernel lists the flock under the pid of the flock command that took it, now gone).
-  (exec 9> "$runtime/kerbona/kerbona.lock" && flock -n 9 && exec sleep infinity) &
+  # One process that holds the flock and then only sleeps. The kernel lists the flock under the
+  # pid of the flock command that took it, gone at once, so the lock is seen taken by trying it;
+  # the holder waits for the lock, which that probe holds for a moment each time.
+  (exec 9> "$runtime/kerbona/kerbona.lock" && flock 9 && exec sleep infinity) &
   holder=$!
   taken() { ! flock -n "$runtime/kerbona/kerbona.lock" true; }
   wait_for 30 taken || { fail "the holder took no lock"; kill "$holder"; return; }
