@@ -71,28 +71,25 @@ SET=KERBONA.SET
 save_settings() {
   local id="" kind box
   xdotool windowfocus --sync "$MAIN_ID" key F9 2> /dev/null
-  for _ in $(seq 200); do
+  dialog_open() {
     id="$(xdotool search --onlyvisible --name '^Beállítások$' 2> /dev/null | head -1)"
-    [ -n "$id" ] && break
-    sleep 0.05
-  done
-  [ -n "$id" ] || { fail "$CASE: the settings dialog did not open"; return 1; }
+    [ -n "$id" ]
+  }
+  wait_for 30 dialog_open || { fail "$CASE: the settings dialog did not open"; return 1; }
   xdotool windowfocus --sync "$id" key Return 2> /dev/null
-  for _ in $(seq 200); do
+  # Closed, or a box to answer first.
+  dialog_closed() {
     xdotool search --onlyvisible --name '^Beállítások$' 2> /dev/null | grep -qx "$id" || return 0
     read -r kind box < <(window_kinds "$GAME_PID" | grep '^box' | head -1)
     if [ "${kind:-}" = box ]; then
       xdotool windowfocus --sync "$box" key Return 2> /dev/null
       BOXES=$((BOXES + 1))
-      for _ in $(seq 200); do
-        xdotool search --onlyvisible --name '^Kerbona$' 2> /dev/null | grep -qx "$box" || break
-        sleep 0.05
-      done
+      wait_for 20 window_gone "$box"
     fi
     kind=""
-    sleep 0.05
-  done
-  fail "$CASE: the settings dialog did not close"
+    return 1
+  }
+  wait_for 30 dialog_closed || fail "$CASE: the settings dialog did not close"
 }
 # n new games (F2) in the running game, each of which rewrites the list.
 new_games() { # n

@@ -17,8 +17,81 @@ kt_scratch /tmp
 SCRATCH="$KT_SCRATCH"
 chmod 755 "$SCRATCH"  # nobody must reach the directories made under it
 chmod 1777 "$TMPDIR"  # and write its temporary files, as in /tmp
+
+now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
+
+# Polls the command (every POLL seconds, 0.05 unless set) until it succeeds, for at most the
+# seconds given; the limits are set for two busy cores under the sanitizers, where a start-up
+# takes seconds.
+wait_for() { # seconds command...
+  local end=$(($(now_ms) + $1 * 1000))
+  shift
+  until "$@"; do
+    [ "$(now_ms)" -lt "$end" ] || return 1
+    sleep "${POLL:-0.05}"
+  done
+}
+
+# The processes this script started, and theirs, but not zombies, nor the one asking (or the one
+# given) and its own.
+descendants() { # [pid]
+  local self=${1:-$BASHPID}
+  ps -e -o pid= -o ppid= -o stat= | awk -v root=$$ -v self="$self" '
+    { parent[$1] = $2; state[$1] = $3 }
+    END {
+      n = 1; todo[1] = root
+      while (n > 0) {
+        p = todo[n--]
+        for (c in parent)
+          if (parent[c] == p && c != self) { todo[++n] = c; if (state[c] !~ /^Z/) print c }
+      }
+    }'
+}
+# Ends everything the test started: SIGTERM first, on which the X and sound servers remove their
+# lock files and sockets, a stopped copy woken to take it; SIGKILL for what still runs.
+end_descendants() {
+  local pids
+  pids="$(descendants)"
+  [ -n "$pids" ] || return 0
+  # shellcheck disable=SC2086
+  kill -TERM $pids 2> /dev/null
+  # shellcheck disable=SC2086
+  kill -CONT $pids 2> /dev/null
+  gone() { [ -z "$(descendants)" ]; }
+  wait_for 10 gone || { pids="$(descendants)"; [ -n "$pids" ] && kill -KILL $pids 2> /dev/null; }
+}
 # What the test started ends, its X server with its lock file, and the scratch area goes.
-cleanup() { kt_cleanup; }
+cleanup() {
+  trap - EXIT TERM INT HUP
+  end_descendants
+  wait 2> /dev/null
+  kt_cleanup
+}
+trap cleanup EXIT
+trap 'echo "FAIL: stopped by a signal"; exit 143' TERM INT HUP
+# CTest ends a test past its TIMEOUT with SIGKILL, which no trap sees, and the X server's lock
+# file and the scratch area would stay: the test stops itself a little before that. A script run
+# from another stops before it, so that the outer one is free to clean up in turn.
+KERBONA_TEST_DEPTH=$((${KERBONA_TEST_DEPTH:--1} + 1))
+export KERBONA_TEST_DEPTH
+if [ -n "${KERBONA_TEST_TIMEOUT:-}" ]; then
+  : "${KERBONA_TEST_DEADLINE_MS:=$(($(now_ms) + KERBONA_TEST_TIMEOUT * 1000))}"
+  export KERBONA_TEST_DEADLINE_MS
+  (
+    trap - TERM INT HUP
+    watchdog=$BASHPID
+    margin=$((KERBONA_TEST_TIMEOUT / 4 < 15 ? KERBONA_TEST_TIMEOUT / 4 : 15))
+    stop_at=$((KERBONA_TEST_DEADLINE_MS - (margin + 5 * KERBONA_TEST_DEPTH) * 1000))
+    while [ "$(now_ms)" -lt "$stop_at" ]; do sleep 1; done
+    echo "FAIL: not done $(((KERBONA_TEST_DEADLINE_MS - stop_at) / 1000)) s before the test's limit of ${KERBONA_TEST_TIMEOUT} s: stopped"
+    # Everything the test started first, so that a command it waits on returns and its trap runs.
+    pids="$(descendants "$watchdog")"
+    # shellcheck disable=SC2086
+    [ -n "$pids" ] && kill -TERM $pids 2> /dev/null
+    kill -TERM $$
+  ) &
+  disown  # a bare wait of the test's own is not for this one
+fi
 
 # Copies the program $1, and the files given after it, into the scratch area, where another user
 # can run them wherever the clone is (a home directory is usually closed to others); prints
@@ -126,6 +199,8 @@ window_kinds() {
   done
 }
 
+window_gone() { ! xdotool search --onlyvisible --name '^Kerbona$' 2> /dev/null | grep -qx "$1"; }
+
 # Starts the game in dir as user under the X server (through the command in GAME_WRAP, when set,
 # such as a tracer, and with the arguments in GAME_ARGS), answers every error box with Return until the main window is up. Sets
 # GAME_PID (the game's own process), MAIN_ID, BOXES (boxes answered) and GAME_END ("up" when the
@@ -139,9 +214,10 @@ start_game() {
   GAME_PID=$!
   LAUNCHED_PID=$GAME_PID
   BOXES=0
-  GAME_END="no main window"
+  GAME_END="no main window within a minute"
   MAIN_ID=""
-  for _ in $(seq 1200); do
+  local end=$(($(now_ms) + 60000))
+  while [ "$(now_ms)" -lt "$end" ]; do
     if ! kill -0 "$LAUNCHED_PID" 2> /dev/null; then
       wait "$LAUNCHED_PID"
       GAME_END="ended by itself with status $?: $(tail -c 400 "$SCRATCH/game.log" | tr '\n' ' ')"
@@ -154,10 +230,7 @@ start_game() {
       BOXES=$((BOXES + 1))
       xdotool windowfocus --sync "$id" key Return 2> /dev/null
       # Count each box once: wait until it is really gone, however loaded the machine is.
-      for _ in $(seq 200); do
-        xdotool search --onlyvisible --name '^Kerbona$' 2> /dev/null | grep -qx "$id" || break
-        sleep 0.05
-      done
+      wait_for 20 window_gone "$id"
     elif [ "${kind:-}" = main ]; then
       GAME_END=up
       MAIN_ID=$id

@@ -24,18 +24,13 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes --use-pid-fil
   --load="module-native-protocol-unix socket=$RUNTIME/pulse.socket auth-anonymous=1" \
   > "$SCRATCH/pulse.log" 2>&1 &
 PULSE_PID=$!
-trap 'kill "$PULSE_PID" "${REC_PID:-}" 2> /dev/null; cleanup' EXIT
-for _ in $(seq 100); do
-  pactl info > /dev/null 2>&1 && break
-  kill -0 "$PULSE_PID" 2> /dev/null || break
-  sleep 0.05
-done
+server_up_or_gone() { pactl info > /dev/null 2>&1 || ! kill -0 "$PULSE_PID" 2> /dev/null; }
+wait_for 30 server_up_or_gone
 pactl info > /dev/null 2>&1 ||
   skip_test "no sound server could start: $(tail -c 300 "$SCRATCH/pulse.log" | tr '\n' ' ')"
 parec -d quit_test.monitor > /dev/null 2>&1 &
 REC_PID=$!
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 start_xvfb
 
 for ((round = 1; round <= ROUNDS; round++)); do
@@ -50,14 +45,14 @@ for ((round = 1; round <= ROUNDS; round++)); do
     mv "$SCRATCH/end.new" "$SCRATCH/end"
   ) &
   keeper=$!
-  for _ in $(seq 100); do [ -s "$SCRATCH/pid" ] && break; sleep 0.01; done
+  wait_for 30 test -s "$SCRATCH/pid" || { fail "round $round: the game was not started"; break; }
   pid="$(cat "$SCRATCH/pid")"
   window=""
-  for _ in $(seq 400); do
+  main_window() {
     window="$(window_kinds "$pid" | awk '$1 == "main" { print $2; exit }')"
-    [ -n "$window" ] && break
-    sleep 0.05
-  done
+    [ -n "$window" ]
+  }
+  wait_for 60 main_window
   if [ -z "$window" ]; then
     fail "round $round: no main window: $(tail -c 300 "$SCRATCH/game.log" | tr '\n' ' ')"
     kill -KILL "$pid" 2> /dev/null
@@ -68,15 +63,13 @@ for ((round = 1; round <= ROUNDS; round++)); do
   # step), and its stream stays on the server.
   eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/WIN_/')"
   xdotool windowfocus --sync "$window"
-  played=""
-  for _ in $(seq 100); do
+  click_until_heard() {
     for col in 0 1 2; do
       xdotool mousemove $((WIN_X + 30 + 40 * col)) $((WIN_Y + 60)) click 1
     done
-    pactl list short sink-inputs | grep -q . && played=yes && break
-    sleep 0.05
-  done
-  if [ -z "$played" ]; then
+    pactl list short sink-inputs | grep -q .
+  }
+  if ! wait_for 30 click_until_heard; then
     fail "round $round: no clip reached the sound server"
     kill -KILL "$pid" 2> /dev/null
     wait "$keeper"
@@ -98,9 +91,11 @@ for ((round = 1; round <= ROUNDS; round++)); do
   wait "$keeper"
   read -r status ended < "$SCRATCH/end"
   took=$((ended - start))
+  TOOK+=" $took"
   [ "$took" -le "$LIMIT_MS" ] || fail "round $round: the process took ${took} ms to end"
   [ "$status" -eq 0 ] ||
     fail "round $round: status $status at quit: $(tail -c 300 "$SCRATCH/game.log" | tr '\n' ' ')"
 done
+echo "from Ctrl+Q to the end, in ms:${TOOK:- none}"
 
 finish

@@ -7,8 +7,8 @@
 #          would fall back to never keep a game from starting, and are left as they are.
 #   stopped: a first copy stopped (SIGSTOP) once it is up, and while it starts, and one that holds
 #          the lock but never answers: a second start shows a message box, never a main window,
-#          ends with a non-zero status within 10 s and leaves both files as they were; after
-#          SIGCONT the stopped copy plays on.
+#          ends with a non-zero status within 10 s (beyond its start-up) and leaves both files as
+#          they were; after SIGCONT the stopped copy plays on.
 #   folder: a second copy of the same user in the same folder, with another runtime folder or
 #          none: a box, no main window, a non-zero status, the list untouched.
 #   folder_users: (needs root) the same between two users in a folder both may write; and
@@ -22,6 +22,7 @@ ROUNDS="${KERBONA_FAULT_ROUNDS:-3}"
 COPIES=20
 PART="${1:-load}"
 
+ended() { ! kill -0 "$1" 2> /dev/null; }
 alive() { local n=0 p; for p in "$@"; do kill -0 "$p" 2> /dev/null && n=$((n + 1)); done; echo $n; }
 
 # Starts COPIES copies at once as user in dir; sets SURVIVOR, and fails unless exactly one is
@@ -34,11 +35,16 @@ start_at_once() { # user dir runtime
       > /dev/null 2>&1 &
     pids+=($!)
   done
-  for _ in $(seq 600); do
-    [ "$(alive "${pids[@]}")" -le 1 ] && break
-    sleep 0.05
-  done
-  sleep 0.5  # a late copy would show up now
+  at_most_one() { [ "$(alive "${pids[@]}")" -le 1 ]; }
+  wait_for 60 at_most_one
+  # The one left stays: it is the one that listens, and it answers.
+  local socket="$3/kerbona/kerbona.socket" last
+  last_answers() {
+    kill -0 "$last" 2> /dev/null || return 0
+    "$CONNECT" "$socket" > /dev/null
+  }
+  for p in "${pids[@]}"; do kill -0 "$p" 2> /dev/null && last=$p; done
+  [ -n "${last:-}" ] && { wait_for 30 last_answers || fail "$1: the copy left running does not answer"; }
   SURVIVOR=""
   for p in "${pids[@]}"; do
     if kill -0 "$p" 2> /dev/null; then
@@ -63,7 +69,6 @@ load_rounds() {
   for ((round = 1; round <= ROUNDS; round++)); do
     start_at_once "$(id -un)" "$work" "$runtime"
     # The one left is the one listening.
-    for _ in $(seq 100); do "$CONNECT" "$socket" > /dev/null && break; sleep 0.05; done
     "$CONNECT" "$socket" > /dev/null || fail "round $round: the running copy does not answer"
     # Killed outright, it leaves its lock and socket behind for the next round to take over.
     [ "$round" -lt "$ROUNDS" ] && { kill -KILL "$SURVIVOR"; wait "$SURVIVOR" 2> /dev/null; }
@@ -87,11 +92,10 @@ start_as() { # user [VAR=value...]
 
 # The game came up: its first game wrote the best list, and it still runs.
 came_up() {
-  for _ in $(seq 400); do
-    [ "$(stat -c %s "$WORK/HISCORE.DAT" 2> /dev/null)" = 280 ] && break
-    kill -0 "$GAME_PID" 2> /dev/null || break
-    sleep 0.05
-  done
+  list_or_gone() {
+    [ "$(stat -c %s "$WORK/HISCORE.DAT" 2> /dev/null)" = 280 ] || ! kill -0 "$GAME_PID" 2> /dev/null
+  }
+  wait_for 60 list_or_gone
   [ "$(stat -c %s "$WORK/HISCORE.DAT" 2> /dev/null)" = 280 ] && kill -0 "$GAME_PID" 2> /dev/null
 }
 
@@ -107,7 +111,7 @@ check_start() { # case user expect [VAR=value...]
     fail "$name: the game did not come up: $(tr '\n' ' ' < "$LOG")"
   elif [ "$expect" = one ]; then
     start_as "$user" "$@"
-    for _ in $(seq 300); do kill -0 "$GAME_PID" 2> /dev/null || break; sleep 0.05; done
+    wait_for 30 ended "$GAME_PID"
     if kill -0 "$GAME_PID" 2> /dev/null; then
       fail "$name: a second copy runs beside the first"
       kill -KILL "$GAME_PID"
@@ -219,8 +223,6 @@ users_part() {
   [ -d "$run/kerbona/.GhIjKl" ] && fail "root's own socket folder left by a killed copy stays"
 }
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
 # Whether process pid holds a flock on the file, as the kernel lists it.
 holds_lock() { # file pid
   local inode
@@ -228,14 +230,10 @@ holds_lock() { # file pid
   grep -qE "^[0-9]+: FLOCK +ADVISORY +WRITE +$2 [0-9a-f]+:[0-9a-f]+:$inode " /proc/locks
 }
 
-# Waits up to 20 s for a main window of process pid.
+# Waits up to a minute for a main window of process pid.
 main_window_of() { # pid
-  for _ in $(seq 400); do
-    kill -0 "$1" 2> /dev/null || return 1
-    window_kinds "$1" | grep -q '^main' && return 0
-    sleep 0.05
-  done
-  return 1
+  up_or_ended() { ended "$1" || window_kinds "$1" | grep -q '^main'; }
+  wait_for 60 up_or_ended "$1" && ! ended "$1"
 }
 
 start_x() { # dir runtime log: the game on the X server; sets GAME_PID
@@ -244,8 +242,8 @@ start_x() { # dir runtime log: the game on the X server; sets GAME_PID
 }
 
 # Starts a second copy beside a first that does not answer: it shows a message box and never a
-# main window, ends with a non-zero status within 10 s (the box answered at once) and leaves both
-# files as they were.
+# main window, ends with a non-zero status within 10 s beyond the time a copy takes to come up here
+# (the box answered at once) and leaves both files as they were.
 second_kept_out() { # name work runtime
   local name=$1 work=$2 runtime=$3 second hi set t0 t_box kind id status elapsed main=""
   hi="$(hexof "$work/HISCORE.DAT")"; set="$(hexof "$work/KERBONA.SET")"
@@ -253,18 +251,18 @@ second_kept_out() { # name work runtime
   start_x "$work" "$runtime" "$SCRATCH/second.log"
   second=$GAME_PID
   t_box=""
-  for _ in $(seq 400); do
-    kill -0 "$second" 2> /dev/null || break
+  box_or_ended() {
+    ended "$second" && return 0
     window_kinds "$second" | grep -q '^main' && main=yes
     read -r kind id < <(window_kinds "$second" | grep '^box' | head -1)
-    if [ "${kind:-}" = box ]; then
-      t_box=$(($(now_ms) - t0))
-      xdotool windowfocus --sync "$id" key Return 2> /dev/null
-      break
-    fi
-    sleep 0.05
-  done
-  for _ in $(seq 200); do kill -0 "$second" 2> /dev/null || break; sleep 0.05; done
+    [ "${kind:-}" = box ]
+  }
+  wait_for 60 box_or_ended
+  if [ "${kind:-}" = box ]; then
+    t_box=$(($(now_ms) - t0))
+    xdotool windowfocus --sync "$id" key Return 2> /dev/null
+  fi
+  wait_for 30 ended "$second"
   kill -0 "$second" 2> /dev/null && { fail "$name: the second copy still runs"; kill -KILL "$second"; }
   wait "$second"; status=$?
   elapsed=$(($(now_ms) - t0))
@@ -272,7 +270,8 @@ second_kept_out() { # name work runtime
   [ -n "$t_box" ] || fail "$name: the second copy showed no message box: $(tr '\n' ' ' < "$SCRATCH/second.log")"
   [ -z "$main" ] || fail "$name: the second copy opened a main window"
   [ "$status" -ne 0 ] || fail "$name: the second copy ended with status 0"
-  [ "$elapsed" -lt 10000 ] || fail "$name: the second copy ended only after $elapsed ms"
+  [ "$((elapsed - STARTUP_MS))" -lt 10000 ] ||
+    fail "$name: the second copy ended only after $elapsed ms, where a copy comes up in $STARTUP_MS ms"
   grep -q '^kerbona: the running copy (lock .*) does not answer$' "$SCRATCH/second.log" ||
     fail "$name: the second copy said: $(tr '\n' ' ' < "$SCRATCH/second.log")"
   [ "$(hexof "$work/HISCORE.DAT")" = "$hi" ] || fail "$name: HISCORE.DAT changed"
@@ -287,10 +286,16 @@ stopped_case() { # up|starting
   start_x "$work" "$runtime" "$SCRATCH/first.log"
   first=$GAME_PID
   if [ "$1" = up ]; then
+    local t0
+    t0=$(now_ms)
     main_window_of "$first" || { fail "$name: the first copy did not come up"; kill -KILL "$first"; return; }
+    # What this machine takes to start a copy, which the limits of the later starts add to theirs.
+    STARTUP_MS=$(($(now_ms) - t0))
+    echo "a copy comes up in $STARTUP_MS ms"
   else
     # As soon as the kernel lists its lock: before it listens, or just after.
-    for _ in $(seq 4000); do holds_lock "$lock" "$first" && break; sleep 0.002; done
+    lock_or_ended() { holds_lock "$lock" "$first" || ended "$first"; }
+    POLL=0.002 wait_for 60 lock_or_ended
     holds_lock "$lock" "$first" || { fail "$name: the first copy took no lock"; kill -KILL "$first"; return; }
   fi
   kill -STOP "$first"
@@ -302,7 +307,7 @@ stopped_case() { # up|starting
   main_window_of "$first" || fail "$name: the first copy did not come up after SIGCONT"
   start_x "$work" "$runtime" "$SCRATCH/third.log"
   third=$GAME_PID
-  for _ in $(seq 400); do kill -0 "$third" 2> /dev/null || break; sleep 0.05; done
+  wait_for 30 ended "$third"
   kill -0 "$third" 2> /dev/null && { fail "$name: a third copy runs beside the first"; kill -KILL "$third"; }
   wait "$third"; status=$?
   [ "$status" -eq 0 ] || fail "$name: the third copy ended with status $status, not raising the first"
@@ -317,10 +322,13 @@ hung_case() {
   work="$(new_dir work)"; runtime="$(new_runtime "$(id -un)")"
   unhex "$CUSTOM_LIST" "$work/HISCORE.DAT"; unhex "$CUSTOM_SET" "$work/KERBONA.SET"
   install -d -m 700 "$runtime/kerbona"
-  # One process that takes the flock and then only sleeps, so its PID is the lock's holder.
-  (exec 9> "$runtime/kerbona/kerbona.lock" && flock -n 9 && exec sleep 60) &
+  # One process that holds the flock and then only sleeps. The kernel lists the flock under the
+  # pid of the flock command that took it, gone at once, so the lock is seen taken by trying it;
+  # the holder waits for the lock, which that probe holds for a moment each time.
+  (exec 9> "$runtime/kerbona/kerbona.lock" && flock 9 && exec sleep infinity) &
   holder=$!
-  for _ in $(seq 200); do holds_lock "$runtime/kerbona/kerbona.lock" "$holder" && break; sleep 0.01; done
+  taken() { ! flock -n "$runtime/kerbona/kerbona.lock" true; }
+  wait_for 30 taken || { fail "the holder took no lock"; kill "$holder"; return; }
   second_kept_out "a hung first copy" "$work" "$runtime"
   kill "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
 }
@@ -329,6 +337,7 @@ stopped_part() {
   command -v xdotool > /dev/null || skip_test "xdotool is not installed: the boxes are found and answered with it"
   command -v flock > /dev/null || skip_test "flock (util-linux) is not installed"
   start_xvfb
+  STARTUP_MS=0
   stopped_case up
   stopped_case starting
   hung_case
@@ -362,7 +371,8 @@ same_folder_case() { # name work first-user second-user -- first env... -- secon
   "${AS_USER[@]}" env -C "$work" -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME "${env2[@]}" \
     QT_QPA_PLATFORM=xcb "$GAME" > "$SCRATCH/second.log" 2>&1 &
   second=$!
-  for _ in $(seq 400); do
+  local end=$(($(now_ms) + 60000))
+  while [ "$(now_ms)" -lt "$end" ]; do
     kill -0 "$second" 2> /dev/null || break
     window_kinds "$second" | grep -q '^main' && main=yes
     read -r kind id < <(window_kinds "$second" | grep '^box' | head -1)
@@ -373,7 +383,8 @@ same_folder_case() { # name work first-user second-user -- first env... -- secon
     fi
     sleep 0.05
   done
-  for _ in $(seq 200); do kill -0 "$second" 2> /dev/null || break; sleep 0.05; done
+  second_gone() { ! kill -0 "$second" 2> /dev/null; }
+  wait_for 30 second_gone
   kill -0 "$second" 2> /dev/null && { fail "$name: the second copy still runs"; kill -KILL "$second"; }
   wait "$second"; status=$?
   echo "$name: the second copy's box: ${t_box:-none}, status $status"
@@ -426,9 +437,9 @@ folder_users_part() {
   work="$(new_dir work)"; chmod 755 "$work"
   unhex "$CUSTOM_LIST" "$work/HISCORE.DAT"
   as_user nobody
-  "${AS_USER[@]}" flock -n "$work" sleep 60 &
+  "${AS_USER[@]}" flock -n "$work" sleep infinity &
   holder=$!
-  holds_lock "$work" "$holder" || for _ in $(seq 400); do holds_lock "$work" "$holder" && break; sleep 0.05; done
+  wait_for 30 holds_lock "$work" "$holder"
   holds_lock "$work" "$holder" || fail "$name: nobody's flock on the folder was never listed"
   start_game root "$work"
   [ "$GAME_END" = up ] || fail "$name: $GAME_END"

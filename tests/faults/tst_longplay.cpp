@@ -73,7 +73,8 @@ void LongPlay::manyGamesLeaveMemoryFlatAndNoDescriptorOpen() {
     QVERIFY(session.windows().main);
     ui::MainWindow& form = *session.windows().main;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Returns once exposed; the limit is for the sanitizer build on a busy machine.
+    QVERIFY(QTest::qWaitForWindowExposed(&form, 60000));
 
     // Whatever dialog the end of a game opens is answered at once, as a player would.
     int dialogs = 0;
