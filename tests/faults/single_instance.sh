@@ -330,7 +330,8 @@ hung_case() {
   taken() { ! flock -n "$runtime/kerbona/kerbona.lock" true; }
   wait_for 30 taken || { fail "the holder took no lock"; kill "$holder"; return; }
   second_kept_out "a hung first copy" "$work" "$runtime"
-  kill "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
+  # flock runs its command as a child: both go, or the sleep would hold the test's output open.
+  kill $(pgrep -P "$holder") "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
 }
 
 stopped_part() {
@@ -446,7 +447,8 @@ folder_users_part() {
   [ "$GAME_END" = up ] && end_game
   grep -q "^kerbona: process [0-9]* of user $(id -u nobody) holds a lock on $work but may not write the list there; it is not counted\$" "$SCRATCH/game.log" ||
     fail "$name: the game said: $(tr '\n' ' ' < "$SCRATCH/game.log")"
-  kill "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
+  # flock runs its command as a child: both go, or the sleep would hold the test's output open.
+  kill $(pgrep -P "$holder") "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
 }
 
 case "$PART" in
