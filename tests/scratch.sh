@@ -40,9 +40,13 @@ kt_end_group() {
   done
 }
 
+# The identity of a file: its inode and its change time. The inode alone is not enough: the next
+# server on the display may get the same inode number the moment this one's socket has gone.
+kt_file_id() { stat -c '%i:%.9Z' "$1" 2>/dev/null; }
+
 # Ends X server $1 of display number $2, and removes the lock file and socket a server killed
 # outright leaves (only while they are still its own: the lock holds its process id, the socket
-# is the file $3 names by its inode).
+# is the file $3 names by kt_file_id, and both are this user's).
 kt_end_x_server() {
   local pid=$1 display=$2 inode=${3:-} i socket
   if kt_alive "$pid"; then
@@ -54,11 +58,11 @@ kt_end_x_server() {
   wait "$pid" 2>/dev/null || true
   [ -n "$display" ] || return 0
   socket="/tmp/.X11-unix/X$display"
-  if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$display-lock")" = "$pid" ]; then
-    rm -f "/tmp/.X$display-lock" "$socket"
+  if [ -O "/tmp/.X$display-lock" ] && [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$display-lock")" = "$pid" ]; then
+    rm -f "/tmp/.X$display-lock" 2>/dev/null
   fi
-  if [ -n "$inode" ] && [ -S "$socket" ] && [ "$(stat -c %i "$socket")" = "$inode" ]; then
-    rm -f "$socket"
+  if [ -n "$inode" ] && [ -S "$socket" ] && [ -O "$socket" ] && [ "$(kt_file_id "$socket")" = "$inode" ]; then
+    rm -f "$socket" 2>/dev/null
   fi
 }
 
@@ -165,7 +169,7 @@ kt_start_xvfb() {
   export DISPLAY
   # Now the display is known: its socket (a server given -displayfd makes no lock file) goes
   # with the server.
-  KT_X_SOCKET_INODE="$(stat -c %i "/tmp/.X11-unix/X${DISPLAY#:}" 2>/dev/null || true)"
+  KT_X_SOCKET_INODE="$(kt_file_id "/tmp/.X11-unix/X${DISPLAY#:}" || true)"
   sed -i "s/^$KT_X_PID\$/$KT_X_PID ${DISPLAY#:} $KT_X_SOCKET_INODE/" "$KT_SCRATCH/.x-servers"
 }
 

@@ -56,9 +56,12 @@ cleanup() { # SCRATCH
   xvfb=$(awk '$2 == "Xvfb" { print $1 }' "$scratch/pids")
   if [ -n "$display" ] && [ -n "$xvfb" ]; then
     socket="/tmp/.X11-unix/X$display"
-    [ -S "$socket" ] && [ "$(stat -c %i "$socket")" = "$(cat "$scratch/socket" 2> /dev/null)" ] &&
+    # Only while it is still this server's own file: the next server on the display may get the
+    # same inode number the moment this one's socket has gone, so its change time counts too.
+    [ -S "$socket" ] && [ -O "$socket" ] &&
+      [ "$(stat -c '%i:%.9Z' "$socket")" = "$(cat "$scratch/socket" 2> /dev/null)" ] &&
       rm -f "$socket"
-    [ "$(tr -d " " 2> /dev/null < "/tmp/.X$display-lock")" = "$xvfb" ] &&
+    [ -O "/tmp/.X$display-lock" ] && [ "$(tr -d " " 2> /dev/null < "/tmp/.X$display-lock")" = "$xvfb" ] &&
       rm -f "/tmp/.X$display-lock"
   fi
   rm -rf "$scratch"
@@ -76,13 +79,14 @@ trap 'kill "$keeper" 2> /dev/null; cleanup "$scratch"' EXIT
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$scratch/display" > /dev/null 2>&1 &
 echo "$! Xvfb" >> "$scratch/pids"
-for _ in $(seq 100); do
+# Up to a minute: a busy machine can be slow to start it.
+for ((i = 0; i < 1200; i++)); do
   [ -s "$scratch/display" ] && break
   sleep 0.05
 done
 [ -s "$scratch/display" ] || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -1 "$scratch/display")"
-stat -c %i "/tmp/.X11-unix/X${DISPLAY#:}" > "$scratch/socket" 2> /dev/null
+stat -c '%i:%.9Z' "/tmp/.X11-unix/X${DISPLAY#:}" > "$scratch/socket" 2> /dev/null
 args=("$case" "$game" "$clips")
 [ "$clicks" != 0 ] && args+=("$clicks")
 "$probe" "${args[@]}" &

@@ -304,9 +304,15 @@ public:
         const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display_;
         struct stat made {};
         if (!display_.isEmpty() && ::stat(QFile::encodeName(socket).constData(), &made) == 0) {
-            afterKill_.run(QStringLiteral("[ \"$(stat -c %i \"$1\" 2>/dev/null)\" = \"$2\" ] && "
-                                          "rm -f \"$1\""),
-                           {socket, QString::number(made.st_ino)});
+            // Its inode and change time: the next server may get the same inode number.
+            afterKill_.run(
+                QStringLiteral("[ -O \"$1\" ] && "
+                               "[ \"$(stat -c %i:%.9Z \"$1\" 2>/dev/null)\" = \"$2\" ] && "
+                               "rm -f \"$1\""),
+                {socket, QStringLiteral("%1:%2.%3")
+                             .arg(made.st_ino)
+                             .arg(made.st_ctim.tv_sec)
+                             .arg(made.st_ctim.tv_nsec, 9, 10, QLatin1Char('0'))});
         }
     }
     ~Xvfb() {
