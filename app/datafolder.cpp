@@ -458,9 +458,10 @@ int makeLockedNewFolder(const QByteArray& base, QByteArray* path, QString* why) 
 void keepHelpPageLink(const QByteArray& real, const QString& page, PreparedFolder* result) {
     if (page.isEmpty() || real.isEmpty())
         return;
-    const Descriptor folder(::open(real.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const QString why = folder.valid() ? linkHelpPage(folder.get(), page)
-                                       : failure(QFile::decodeName(real), errno);
+    const Descriptor folder(
+        ::open(real.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const QString why =
+        folder.valid() ? linkHelpPage(folder.get(), page) : failure(QFile::decodeName(real), errno);
     if (!why.isEmpty())
         result->notes << QStringLiteral("no help page in the data folder: %1").arg(why);
 }

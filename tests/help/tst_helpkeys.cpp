@@ -85,8 +85,8 @@ private slots:
         QVERIFY(form.Sznetindts1->isChecked());
         bound += boundKeys(form);
         // Those that must be there, so that a way of finding them that finds nothing shows.
-        for (const char* key : {"F1", "F2", "F3", "F9", "F10", "Ctrl+Q", "Ú", "Z", "F", "B", "K",
-                                "Alt+Ú", "Alt+T"})
+        for (const char* key :
+             {"F1", "F2", "F3", "F9", "F10", "Ctrl+Q", "Ú", "Z", "F", "B", "K", "Alt+Ú", "Alt+T"})
             QVERIFY2(bound.contains(QString::fromUtf8(key)), key);
 
         QStringList missing;
