@@ -33,7 +33,8 @@ kb_link_help_page() {
   target="$(readlink "$link")"
   case "$target" in /*/kerbona/KERBONA.HTM) ;; *) return 0 ;; esac
   [ "$target" != "$page" ] || return 0
-  new="$folder/.KERBONA.HTM.kerbona-$(LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 6)"
+  # Only a name: ln makes the link there, and fails if anything took the name meanwhile.
+  new="$(mktemp -u "$folder/.KERBONA.HTM.kerbona-XXXXXX")"
   if ! { ln -s "$page" "$new" && mv -T "$new" "$link"; } 2>/dev/null; then
     rm -f "$new"
     echo "kerbona: no help page in $folder: $link cannot be turned to $page" >&2

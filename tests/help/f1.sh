@@ -12,8 +12,6 @@ repo="$(realpath "$(dirname "$0")/../..")"
 exe="$(realpath "$1")"
 page="$(realpath "$2")"
 source "$repo/tests/scratch.sh"
-source "$repo/scripts/lib.sh"
-trap - EXIT  # scratch.sh's clean-up, set below, is the one that runs
 for tool in Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
@@ -120,10 +118,23 @@ grep -qxF 'kb_link_help_page "$PWD/build/release/share/kerbona/KERBONA.HTM" play
   fail "scripts/run.sh no longer links its build's page into play/ as this test does"
 play="$work/clone/play"
 mkdir -p "$play"
-(cd "$work/clone" && kb_link_help_page "$page" play) 2>"$work/link.log"
-[ ! -s "$work/link.log" ] || fail "linking the page said: $(cat "$work/link.log")"
+# In the clone, under run.sh's shell options.
+link_as_run_sh() {
+  (cd "$work/clone" && bash -c 'set -euo pipefail; source "$1/scripts/lib.sh"; kb_link_help_page "$2" play' \
+    link "$repo" "$page") 2>"$work/link.log" || fail "linking the page as run.sh does ended with status $?"
+  [ ! -s "$work/link.log" ] || fail "linking the page said: $(cat "$work/link.log")"
+}
+link_as_run_sh
 press_f1_in "$play"
 expect_shipped "$play"
+echo "case: $CASE: F1 opened $(said_of url) -> $(said_of real)"
+
+CASE="run.sh's play/, the link left by another build"
+ln -sfn "$other" "$play/KERBONA.HTM"
+link_as_run_sh
+press_f1_in "$play"
+expect_shipped "$play"
+[ -z "$(find "$play" -name '.KERBONA.HTM.*')" ] || fail "a new link was left beside it"
 echo "case: $CASE: F1 opened $(said_of url) -> $(said_of real)"
 
 # The player's own page comes first, wherever the game sets up its folder, and stays as it was.
@@ -140,7 +151,7 @@ own_case() { # folder how, then the game's arguments
     ln -s "$mine" "$dir/KERBONA.HTM"
   fi
   before="$(state_of "$dir/KERBONA.HTM")"
-  [ "$dir" = "$play" ] && (cd "$work/clone" && kb_link_help_page "$page" play)
+  [ "$dir" = "$play" ] && link_as_run_sh
   press_f1_in "$@"
   [ "$(said_of path)" = "$dir/KERBONA.HTM" ] || fail "F1 opened $(said_of url)"
   [ "$(said_of sum)" = "$(sha256sum <"$mine" | cut -d' ' -f1)" ] || fail "F1 opened another page"
