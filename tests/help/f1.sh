@@ -49,7 +49,9 @@ path="\$(printf '%b' "\${path//%/\\\\x}")"  # the URL's %XX as bytes
 OPENER
 chmod 755 "$work/opener/xdg-open"
 
-kt_start_xvfb -screen 0 1024x768x24
+# -noreset: the server would reset as its last client leaves (each look for the window is one),
+# and refuse a game connecting meanwhile.
+kt_start_xvfb -screen 0 1024x768x24 -noreset
 opened() { [ -s "$record" ]; }
 said_of() { sed -n "s/^$1 //p" "$record"; }
 
