@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include "app/datafolder.h"
+#include "app/helppage.h"
 
 namespace kerbona::app {
 
@@ -96,7 +97,8 @@ void enterDataFolder() {
     const DataPlaces places = dataPlaces();
     QString why = places.why;
     if (why.isEmpty()) {
-        const PreparedFolder prepared = prepareDataFolder(places.folder, places.home);
+        const PreparedFolder prepared =
+            prepareDataFolder(places.folder, places.home, shippedHelpPage());
         for (const QString& note : prepared.notes)
             say(note);
         if (!prepared.copied.isEmpty())

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include "app/helppage.h"
 #include "data/hitlist.h"
 #include "data/settingsfile.h"
 
@@ -347,6 +348,7 @@ bool renameIntoPlace(const QByteArray& from, const QByteArray& to) {
 void removeNewFolder(const QByteArray& path, const QStringList& copied) {
     for (const QString& name : copied)
         ::unlink((path + '/' + QFile::encodeName(name)).constData());
+    ::unlink((path + '/' + kHelpPageName).constData());
     ::rmdir(path.constData());
 }
 
@@ -363,7 +365,8 @@ bool isNewFolderName(const char* name) {
 }
 
 // A folder that a start killed while building left: this user's, its builder's lock free, and
-// holding nothing but the copies a builder makes. Anything else in it is not ours to remove.
+// holding nothing but the copies and the link to the help page a builder makes. Anything else in
+// it is not ours to remove.
 void removeIfHalfBuilt(int base, const char* name) {
     struct stat named {};
     if (::fstatat(base, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode) ||
@@ -384,10 +387,11 @@ void removeIfHalfBuilt(int base, const char* name) {
         if (!std::strcmp(file, ".") || !std::strcmp(file, ".."))
             continue;
         struct stat st {};
-        if ((std::strcmp(file, data::kHitListFileName) != 0 &&
+        const bool page = std::strcmp(file, kHelpPageName) == 0;
+        if ((!page && std::strcmp(file, data::kHitListFileName) != 0 &&
              std::strcmp(file, data::kSettingsFileName) != 0) ||
-            ::fstatat(folder.get(), file, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid()) {
+            ::fstatat(folder.get(), file, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(page ? S_ISLNK(st.st_mode) : S_ISREG(st.st_mode)) || st.st_uid != ::geteuid()) {
             onlyCopies = false;
             break;
         }
@@ -449,6 +453,19 @@ int makeLockedNewFolder(const QByteArray& base, QByteArray* path, QString* why) 
     return -1;
 }
 
+// Keeps the existing data folder's link pointing at the current page; a failure is only noted:
+// the game plays on without its page.
+void keepHelpPageLink(const QByteArray& real, const QString& page, PreparedFolder* result) {
+    if (page.isEmpty() || real.isEmpty())
+        return;
+    const Descriptor folder(
+        ::open(real.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const QString why =
+        folder.valid() ? linkHelpPage(folder.get(), page) : failure(QFile::decodeName(real), errno);
+    if (!why.isEmpty())
+        result->notes << QStringLiteral("no help page in the data folder: %1").arg(why);
+}
+
 }  // namespace
 
 DataPlaces dataPlaces() {
@@ -470,7 +487,8 @@ DataPlaces dataPlaces() {
     return places;
 }
 
-PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
+PreparedFolder prepareDataFolder(const QString& folder, const QString& home,
+                                 const QString& helpPage) {
     PreparedFolder result;
     const QByteArray wanted = QFile::encodeName(QDir::cleanPath(folder));
     const qsizetype slash = wanted.lastIndexOf('/');
@@ -484,7 +502,9 @@ PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
     const QByteArray path = (base == "/" ? base : base + '/') + wanted.mid(slash + 1);
     struct stat st {};
     if (::lstat(path.constData(), &st) == 0) {
-        result.usable = !walkTrustedWay(wanted, false, wanted, &result.why).isEmpty();
+        const QByteArray real = walkTrustedWay(wanted, false, wanted, &result.why);
+        result.usable = !real.isEmpty();
+        keepHelpPageLink(real, helpPage, &result);
         return result;
     }
     if (errno != ENOENT) {
@@ -522,6 +542,8 @@ PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
             }
         }
     }
+    if (const QString why = linkHelpPage(into.get(), helpPage); !why.isEmpty())
+        result.notes << QStringLiteral("no help page in the data folder: %1").arg(why);
     if (::fsync(into.get()) != 0) {
         const int error = errno;
         removeNewFolder(made, result.copied);
@@ -539,7 +561,9 @@ PreparedFolder prepareDataFolder(const QString& folder, const QString& home) {
             return result;
         }
         // Another start made it meanwhile, with its own copies.
-        result.usable = !walkTrustedWay(wanted, false, wanted, &result.why).isEmpty();
+        const QByteArray real = walkTrustedWay(wanted, false, wanted, &result.why);
+        result.usable = !real.isEmpty();
+        keepHelpPageLink(real, helpPage, &result);
         return result;
     }
     const Descriptor above(::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

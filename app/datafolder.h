@@ -30,7 +30,10 @@ struct PreparedFolder {
 // still copy once, and a folder that exists is never copied into. The home folder's files are
 // only read. A file that cannot be copied leaves the folder usable. The folder is built under a
 // hidden name of the game's, locked by its builder: half-built folders of this user's whose
-// lock is free, left by starts killed while building, are removed first.
-PreparedFolder prepareDataFolder(const QString& folder, const QString& home);
+// lock is free, left by starts killed while building, are removed first. Given a help page, the
+// folder holds KERBONA.HTM as a link to it, made with the folder and turned to that page on later
+// starts while it is the game's own link; a KERBONA.HTM the player put there stays.
+PreparedFolder prepareDataFolder(const QString& folder, const QString& home,
+                                 const QString& helpPage = QString());
 
 }  // namespace kerbona::app

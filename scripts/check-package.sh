@@ -46,6 +46,7 @@ expected_files() {
     fi
     echo "share/applications/$app_id.desktop"
     echo "share/metainfo/$app_id.metainfo.xml"
+    echo "share/kerbona/KERBONA.HTM"
     echo "share/icons/hicolor/scalable/apps/$app_id.svg"
     local size
     for size in "${icon_sizes[@]}"; do echo "share/icons/hicolor/${size}x${size}/apps/$app_id.png"; done
@@ -95,6 +96,8 @@ newest_release="$(grep -o '<release [^>]*version="[^"]*"' "$usr/share/metainfo/$
     head -n1 | sed 's/.*version="\([^"]*\)"/\1/')"
 [ "$newest_release" = "$version" ] ||
     fail "the newest release in the metadata is '$newest_release', the project is $version"
+cmp -s "$source_dir/resources/help/KERBONA.HTM" "$usr/share/kerbona/KERBONA.HTM" ||
+    fail "the installed help page is not resources/help/KERBONA.HTM"
 cmp -s "$source_dir/resources/art/knight.svg" "$usr/share/icons/hicolor/scalable/apps/$app_id.svg" ||
     fail "the scalable icon is not resources/art/knight.svg"
 for size in "${icon_sizes[@]}"; do
@@ -151,7 +154,7 @@ run_game_under_display() {
     local out="$1"
     shift
     "$@" >"$out/game.log" 2>&1 &
-    local pid=$! wid="" geometry
+    local pid=$! wid="" geometry i
     wid="$(timeout 30 xdotool search --sync --onlyvisible --name '^Kerbona$' 2>/dev/null | head -n1)" || true
     if [ -z "$wid" ] || ! kill -0 "$pid" 2>/dev/null; then
         kill "$pid" 2>/dev/null || true
@@ -170,9 +173,16 @@ run_game_under_display() {
         return 1
     fi
     xprop -id "$wid" WM_CLASS | sed 's/.*= //' >"$out/wm_class"
+    # F1, with the desktop's opener a stand-in that writes down what it was asked to open.
+    if [ -n "${KB_OPENED:-}" ]; then
+        xdotool windowfocus --sync "$wid" key F1 2>/dev/null
+        for ((i = 0; i < 300; i++)); do
+            [ -s "$KB_OPENED" ] && break
+            sleep 0.1
+        done
+    fi
     import -window "$wid" "$out/screenshot.png" 2>/dev/null || true
     # The sound module comes in after the first frame, from beside the installed game.
-    local i
     for ((i = 0; i < 100; i++)); do
         grep -q '/kerbona_sound\.so$' "/proc/$pid/maps" 2>/dev/null && break
         sleep 0.1
@@ -222,15 +232,18 @@ exec_words() {
 }
 
 # The checks after a start through the menu entry in home $1: the files went to the data folder,
-# a private one, as copies of those an earlier start left in the home folder, which are unchanged.
+# a private one, as copies of those an earlier start left in the home folder, which are unchanged;
+# the folder holds KERBONA.HTM as a link to the installed page $3.
 check_menu_start() {
-    local home="$1" before="$2" data="$1/.local/share/kerbona"
+    local home="$1" before="$2" page="$3" data="$1/.local/share/kerbona"
     check_list "$data/HISCORE.DAT"
     [ "$(stat -c %a "$data")" = 700 ] || fail "the data folder $data is $(stat -c %a "$data"), not 700"
     cmp -s "$home/HISCORE.DAT" "$data/HISCORE.DAT" ||
         fail "the data folder's list is not a copy of the one the earlier start left at home"
     [ "$(stat -c '%s %Y %i' "$home/HISCORE.DAT")" = "$before" ] ||
         fail "the list in the home folder changed"
+    [ -L "$data/KERBONA.HTM" ] && [ "$(readlink "$data/KERBONA.HTM")" = "$page" ] ||
+        fail "the data folder's KERBONA.HTM is no link to $page: $(ls -l "$data/KERBONA.HTM" 2>&1)"
 }
 
 step "Starting the installed game from a home directory under Xvfb"
@@ -252,9 +265,19 @@ echo "the installed game opened its window, loaded its sound and wrote HISCORE.D
 step "Starting the installed game through its menu entry"
 mapfile -t words < <(exec_words "$usr/share/applications/$app_id.desktop")
 before="$(stat -c '%s %Y %i' "$work/home/HISCORE.DAT")"
-start_from_home "$work/menu-run" "$work/home" "$dest${words[0]}" "${words[@]:1}"
-check_menu_start "$work/home" "$before"
-echo "the menu entry's start copied the list into ~/.local/share/kerbona, 0700, and plays there"
+mkdir -p "$work/opener"
+cat >"$work/opener/xdg-open" <<OPENER
+#!/bin/sh
+echo "\$1" >"$work/opened.new" && mv "$work/opened.new" "$work/opened"
+OPENER
+chmod 755 "$work/opener/xdg-open"
+PATH="$work/opener:$PATH" KB_OPENED="$work/opened" \
+    start_from_home "$work/menu-run" "$work/home" "$dest${words[0]}" "${words[@]:1}"
+check_menu_start "$work/home" "$before" "$usr/share/kerbona/KERBONA.HTM"
+[ "$(cat "$work/opened" 2>/dev/null)" = "file://$work/home/.local/share/kerbona/KERBONA.HTM" ] ||
+    fail "F1 after the menu's start opened '$(cat "$work/opened" 2>/dev/null)', not the data folder's KERBONA.HTM"
+echo "the menu entry's start copied the list into ~/.local/share/kerbona, 0700, and plays there;"
+echo "F1 opens its KERBONA.HTM there, the installed page"
 
 step "Building the Debian package"
 rm -f "$build"/kerbona_*.deb
@@ -362,7 +385,7 @@ check_in_chroot() {
     before="$(stat -c '%s %Y %i' "$root/tmp/home/HISCORE.DAT")"
     mkdir -p "$root/tmp/menu-out"
     in_chroot /tmp/menu-out "${words[@]}" || fail "the menu entry did not start the game in the chroot"
-    check_menu_start "$root/tmp/home" "$before"
+    check_menu_start "$root/tmp/home" "$before" /usr/share/kerbona/KERBONA.HTM
     echo "the menu entry starts it there in ~/.local/share/kerbona"
 
     local page

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when the README and the scripts disagree: the packages of each install set in the
-# dependency table, and the advice for a missing display that scripts/run.sh and the installed
-# game give.
+# dependency table, the advice for a missing display that scripts/run.sh and the installed game
+# give, and the keys of the game's key table (resources/help/keys.tsv).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -29,6 +29,19 @@ compare_set() { # set, then the script's packages of that set on standard input
 compare_set run < <(script_set run)
 compare_set headless < <(script_set headless)
 compare_set test < <(comm -23 <(script_set test) <(script_set run headless))
+
+# Every key of the game's key table is in the README's table of keys, under How to play.
+readme_keys="$(awk '
+    /^## / { on = ($0 == "## How to play"); next }
+    on && /^\| `/ { split($0, cell, "|"); n = split(cell[2], w, "`"); for (i = 2; i <= n; i += 2) print w[i] }
+  ' README.md)"
+while IFS=$'\t' read -r key _; do
+  case "$key" in '#'* | '') continue ;; esac
+  if ! grep -qxF -- "$key" <<<"$readme_keys"; then
+    echo "check-readme: the key $key of resources/help/keys.tsv is not in the README's table of keys"
+    failed=1
+  fi
+done <resources/help/keys.tsv
 
 for advice in "$KB_NO_DISPLAY" "$KB_NO_DISPLAY_INSTALLED"; do
   if ! grep -qxF "$advice" README.md; then

@@ -28,6 +28,7 @@ test=(
   imagemagick                                 # screenshots, checking the icons
   desktop-file-utils appstream file dpkg-dev  # checking the install and building the .deb
   lintian man-db                              # checking the .deb and its manual page (man, lexgrog)
+  libxml2-utils                               # xmllint: the help page well-formed, its key table read
   debootstrap wget                            # a fresh Debian 12 to install the .deb into
   libxdamage-dev                              # the start-up probe's clock to the first frame
   libxtst-dev                                 # the click probe presses and releases the mouse

@@ -12,6 +12,36 @@ kb_has_display() {
   [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]
 }
 
+# Puts KERBONA.HTM in folder $2 as a link to the help page $1, which the game's help command
+# opens there, or turns the game's own link of that name (this user's, to a page the game ships,
+# .../kerbona/KERBONA.HTM) to it. A KERBONA.HTM of the player's (a file, or a link of his own) stays
+# as it is. The new link takes the old one's place by a rename, so the name never stands empty;
+# a failure is said on standard error and stops nothing.
+kb_link_help_page() {
+  local page="$1" folder="$2" link="$2/KERBONA.HTM" target new
+  [ -e "$page" ] || { echo "kerbona: no help page in $folder: $page is missing" >&2; return 0; }
+  # Links that a run stopped between making one and putting it in place left.
+  for new in "$folder"/.KERBONA.HTM.kerbona-??????; do
+    [ -L "$new" ] && [ "$(stat -c %u "$new")" = "$(id -u)" ] && rm -f "$new"
+  done
+  if [ ! -e "$link" ] && [ ! -L "$link" ]; then
+    ln -s "$page" "$link" 2>/dev/null || [ -L "$link" ] ||
+      echo "kerbona: no help page in $folder: $link cannot be made" >&2
+    return 0
+  fi
+  [ -L "$link" ] && [ "$(stat -c %u "$link")" = "$(id -u)" ] || return 0
+  target="$(readlink "$link")"
+  case "$target" in /*/kerbona/KERBONA.HTM) ;; *) return 0 ;; esac
+  [ "$target" != "$page" ] || return 0
+  # Only a name: ln makes the link there, and fails if anything took the name meanwhile.
+  new="$(mktemp -u "$folder/.KERBONA.HTM.kerbona-XXXXXX")"
+  if ! { ln -s "$page" "$new" && mv -T "$new" "$link"; } 2>/dev/null; then
+    rm -f "$new"
+    echo "kerbona: no help page in $folder: $link cannot be turned to $page" >&2
+  fi
+  return 0
+}
+
 # Commands run on exit, newest first, so a mount made inside a directory goes before the directory.
 KB_EXIT_HOOKS=()
 kb_at_exit() { KB_EXIT_HOOKS+=("$1"); }

@@ -34,6 +34,8 @@ cmake --build --preset release
 
 game="$PWD/build/release/app/kerbona"
 mkdir -p play
+# F1 opens KERBONA.HTM from the folder the game plays in: the page of this build.
+kb_link_help_page "$PWD/build/release/share/kerbona/KERBONA.HTM" play
 cd play
 echo "run.sh: the game keeps its files in $PWD"
 if [ $headless = 1 ]; then

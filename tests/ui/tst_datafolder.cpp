@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include "app/datafolder.h"
+#include "app/helppage.h"
 #include "data/records.h"
 
 using kerbona::app::dataPlaces;
@@ -181,6 +182,12 @@ private slots:
     void theWayToTheFolderIsTrusted_data();
     void theWayToTheFolderIsTrusted();
     void firstStartsKilledAtRandomLeaveNothingHalfBuilt();
+
+    void aNewFolderIsMadeWithItsLinkToTheHelpPage();
+    void anExistingFolderKeepsItsLinkOnTheCurrentPage_data();
+    void anExistingFolderKeepsItsLinkOnTheCurrentPage();
+    void aMissingPageIsSaidAndTheFolderStillServes();
+    void aHalfBuiltFolderWithItsLinkIsRemoved();
 };
 
 void DataFolderTest::theFolderIsFoundByTheXdgRules_data() {
@@ -647,4 +654,136 @@ void DataFolderTest::theWayToTheFolderIsTrusted() {
 }
 
 QTEST_GUILESS_MAIN(DataFolderTest)
+namespace {
+
+const QString kPage = QStringLiteral("KERBONA.HTM");
+
+// A page as a build ships it, at share/kerbona/KERBONA.HTM below root.
+QString shippedPage(const QTemporaryDir& root, const QString& build) {
+    const QString dir = root.filePath(build + QStringLiteral("/share/kerbona"));
+    QDir().mkpath(dir);
+    writeFile(dir + '/' + kPage, "<p>" + build.toUtf8() + "</p>");
+    return dir + '/' + kPage;
+}
+
+QString linkTarget(const QString& path) {
+    return QFileInfo(path).isSymLink() ? QFile::symLinkTarget(path) : QString();
+}
+
+}  // namespace
+
+void DataFolderTest::aNewFolderIsMadeWithItsLinkToTheHelpPage() {
+    Places places;
+    const QString page = shippedPage(places.root, QStringLiteral("build"));
+
+    const PreparedFolder prepared = prepareDataFolder(places.folder, places.home, page);
+    QVERIFY2(prepared.usable, qPrintable(prepared.why));
+    QCOMPARE(prepared.notes, QStringList());
+    QCOMPARE(prepared.copied, (QStringList{kList, kSettings}));
+    QCOMPARE(QDir(places.folder)
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{kList, kPage, kSettings}));
+    QCOMPARE(linkTarget(places.inFolder(kPage)), page);
+    // Nothing else appeared beside the folder while it was built.
+    QCOMPARE(QDir(places.base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"kerbona"});
+}
+
+void DataFolderTest::anExistingFolderKeepsItsLinkOnTheCurrentPage_data() {
+    QTest::addColumn<QString>("before");  // what KERBONA.HTM is in the folder before the start
+    QTest::addColumn<bool>("turned");     // whether it leads to the current page afterwards
+    QTest::newRow("none yet, as a folder of an earlier version") << "none" << true;
+    QTest::newRow("the game's link to this page") << "this page" << true;
+    QTest::newRow("the game's link to another build's page") << "another build" << true;
+    QTest::newRow("the game's link to a page since removed") << "removed build" << true;
+    QTest::newRow("the player's own file") << "file" << false;
+    QTest::newRow("the player's own link to his page") << "own link" << false;
+    QTest::newRow("the player's dangling link") << "dangling" << false;
+    QTest::newRow("a folder of the player's") << "folder" << false;
+}
+
+void DataFolderTest::anExistingFolderKeepsItsLinkOnTheCurrentPage() {
+    QFETCH(QString, before);
+    QFETCH(bool, turned);
+    Places places;
+    QVERIFY(QDir().mkpath(places.folder));
+    const QString page = shippedPage(places.root, QStringLiteral("build"));
+    const QString other = shippedPage(places.root, QStringLiteral("other"));
+    const QString mine = places.root.filePath(QStringLiteral("notes.html"));
+    QVERIFY(writeFile(mine, "<p>mine</p>"));
+    const QString link = places.inFolder(kPage);
+    // A start killed between making its new link and putting it in place left one.
+    const QString leftover = places.inFolder(QStringLiteral(".KERBONA.HTM.kerbona-Ab12Cd"));
+    QVERIFY(QFile::link(other, leftover));
+    // Not the game's: a name of the player's of that form, and a file.
+    const QString notLeftover = places.inFolder(QStringLiteral(".KERBONA.HTM.kerbona-mine"));
+    QVERIFY(writeFile(notLeftover, "kept"));
+    if (before == "this page")
+        QVERIFY(QFile::link(page, link));
+    else if (before == "another build")
+        QVERIFY(QFile::link(other, link));
+    else if (before == "removed build")
+        QVERIFY(QFile::link(places.root.filePath("gone/share/kerbona/KERBONA.HTM"), link));
+    else if (before == "file")
+        QVERIFY(writeFile(link, "<p>mine</p>"));
+    else if (before == "own link")
+        QVERIFY(QFile::link(mine, link));
+    else if (before == "dangling")
+        QVERIFY(QFile::link(places.root.filePath("nowhere.html"), link));
+    else if (before == "folder")
+        QVERIFY(QDir().mkdir(link));
+    const QString targetBefore = linkTarget(link);
+    const Snapshot was = Snapshot::of(link);
+
+    const PreparedFolder prepared = prepareDataFolder(places.folder, places.home, page);
+    QVERIFY2(prepared.usable, qPrintable(prepared.why));
+    QCOMPARE(prepared.notes, QStringList());
+    QCOMPARE(prepared.copied, QStringList());
+    if (turned) {
+        QCOMPARE(linkTarget(link), page);
+        QCOMPARE(readFile(link), readFile(page));
+    } else {
+        QCOMPARE(linkTarget(link), targetBefore);
+        QVERIFY2(Snapshot::of(link) == was, "the player's KERBONA.HTM is as it was");
+    }
+    QVERIFY(!QFileInfo(leftover).isSymLink());
+    QCOMPARE(readFile(notLeftover), QByteArray("kept"));
+    QCOMPARE(readFile(other), QByteArray("<p>other</p>"));
+    QCOMPARE(readFile(mine), QByteArray("<p>mine</p>"));
+    // Nothing else of the game's beside it: only the player's name of that form stays.
+    QCOMPARE(QDir(places.folder)
+                 .entryList({".KERBONA.HTM*"}, QDir::AllEntries | QDir::Hidden | QDir::System),
+             QStringList{".KERBONA.HTM.kerbona-mine"});
+}
+
+void DataFolderTest::aMissingPageIsSaidAndTheFolderStillServes() {
+    Places places;
+    const QString page = places.root.filePath(QStringLiteral("usr/share/kerbona/KERBONA.HTM"));
+    const PreparedFolder prepared = prepareDataFolder(places.folder, places.home, page);
+    QVERIFY2(prepared.usable, qPrintable(prepared.why));
+    QCOMPARE(prepared.copied, (QStringList{kList, kSettings}));
+    QCOMPARE(prepared.notes,
+             QStringList{QStringLiteral("no help page in the data folder: the help page %1: %2")
+                             .arg(page, errorOf(ENOENT))});
+    QVERIFY(!QFileInfo(places.inFolder(kPage)).isSymLink());
+}
+
+void DataFolderTest::aHalfBuiltFolderWithItsLinkIsRemoved() {
+    Places places;
+    const QString page = shippedPage(places.root, QStringLiteral("build"));
+    QVERIFY(QDir().mkpath(places.base + "/.kerbona-new-Ab12Cd"));
+    QVERIFY(writeFile(places.base + "/.kerbona-new-Ab12Cd/" + kList, places.list));
+    QVERIFY(QFile::link(page, places.base + "/.kerbona-new-Ab12Cd/" + kPage));
+    // A file of that name is not what a builder makes.
+    QVERIFY(QDir().mkpath(places.base + "/.kerbona-new-Mine02"));
+    QVERIFY(writeFile(places.base + "/.kerbona-new-Mine02/" + kPage, "<p>mine</p>"));
+
+    const PreparedFolder prepared = prepareDataFolder(places.folder, places.home, page);
+    QVERIFY2(prepared.usable, qPrintable(prepared.why));
+    QCOMPARE(QDir(places.base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{".kerbona-new-Mine02", "kerbona"}));
+    QCOMPARE(readFile(page), QByteArray("<p>build</p>"));
+    QCOMPARE(linkTarget(places.inFolder(kPage)), page);
+}
+
 #include "tst_datafolder.moc"
