@@ -1,7 +1,9 @@
 // Times the game's start-up from outside against its floor and a bare window, in rotation.
 //
-// Usage: startup_probe ROUNDS GAME FLOOR BARE [GAME_TITLE FLOOR_TITLE BARE_TITLE]
+// Usage: startup_probe [--files DIR] ROUNDS GAME FLOOR BARE [GAME_TITLE FLOOR_TITLE BARE_TITLE]
 //        (titles "Kerbona", "floor" and "bare")
+// Without --files the game's every run is a first start, with no files; with it the game's
+// working directory gets a copy of DIR's files first (the everyday start, from current files).
 // Each round runs the three programs once, starting with a different one each round so that no
 // program always follows the same other. Each run gets a fresh working directory and a fresh
 // XDG_RUNTIME_DIR (the game writes its files there and takes its single-instance lock there).
@@ -44,6 +46,7 @@ struct Program {
     const char* name;  // in the output
     const char* exe;
     const char* title;
+    const char* files = nullptr;  // copied into the working directory before each run
 };
 
 struct Run {
@@ -62,6 +65,8 @@ constexpr double kTimeoutMs = 30000;
 Run runOnce(Display* dpy, int damageEvent, const Program& p) {
     const std::string work = freshDir("probe", "work");
     const std::string runtime = freshDir("probe", "run");
+    if (p.files)
+        std::filesystem::copy(p.files, work);
 
     const double start = nowMs();
     const pid_t child = fork();
@@ -141,15 +146,23 @@ void printRatio(const char* name, const std::vector<double>& a, const std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* files = nullptr;
+    if (argc > 2 && std::strcmp(argv[1], "--files") == 0) {
+        files = argv[2];
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 5 && argc != 8) {
         std::fprintf(stderr,
-                     "usage: %s ROUNDS GAME FLOOR BARE [GAME_TITLE FLOOR_TITLE BARE_TITLE]\n",
+                     "usage: %s [--files DIR] ROUNDS GAME FLOOR BARE [GAME_TITLE FLOOR_TITLE "
+                     "BARE_TITLE]\n",
                      argv[0]);
         return 2;
     }
     const int rounds = std::max(1, std::atoi(argv[1]));
     const std::array<Program, 3> programs{{
-        {"kerbona", argv[2], argc == 8 ? argv[5] : "Kerbona"},
+        {"kerbona", argv[2], argc == 8 ? argv[5] : "Kerbona", files},
         {"floor", argv[3], argc == 8 ? argv[6] : "floor"},
         {"bare", argv[4], argc == 8 ? argv[7] : "bare"},
     }};
