@@ -2,8 +2,9 @@
 //
 // Usage: startup_probe [--files DIR] ROUNDS GAME FLOOR BARE [GAME_TITLE FLOOR_TITLE BARE_TITLE]
 //        (titles "Kerbona", "floor" and "bare")
-// Without --files the game's every run is a first start, with no files; with it the game's
-// working directory gets a copy of DIR's files first (the everyday start, from current files).
+// Without --files the game's every run is a first start, with no files; with it every run's
+// working directory gets a copy of DIR's files first (the everyday start, from current files;
+// the other two read no files).
 // Each round runs the three programs once, starting with a different one each round so that no
 // program always follows the same other. Each run gets a fresh working directory and a fresh
 // XDG_RUNTIME_DIR (the game writes its files there and takes its single-instance lock there).
@@ -46,7 +47,6 @@ struct Program {
     const char* name;  // in the output
     const char* exe;
     const char* title;
-    const char* files = nullptr;  // copied into the working directory before each run
 };
 
 struct Run {
@@ -62,11 +62,14 @@ constexpr double kTimeoutMs = 30000;
     std::exit(1);
 }
 
+// Copied into each run's working directory, where given.
+const char* files = nullptr;
+
 Run runOnce(Display* dpy, int damageEvent, const Program& p) {
     const std::string work = freshDir("probe", "work");
     const std::string runtime = freshDir("probe", "run");
-    if (p.files)
-        std::filesystem::copy(p.files, work);
+    if (files)
+        std::filesystem::copy(files, work);
 
     const double start = nowMs();
     const pid_t child = fork();
@@ -146,7 +149,6 @@ void printRatio(const char* name, const std::vector<double>& a, const std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* files = nullptr;
     if (argc > 2 && std::strcmp(argv[1], "--files") == 0) {
         files = argv[2];
         argv[2] = argv[0];
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
     }
     const int rounds = std::max(1, std::atoi(argv[1]));
     const std::array<Program, 3> programs{{
-        {"kerbona", argv[2], argc == 8 ? argv[5] : "Kerbona", files},
+        {"kerbona", argv[2], argc == 8 ? argv[5] : "Kerbona"},
         {"floor", argv[3], argc == 8 ? argv[6] : "floor"},
         {"bare", argv[4], argc == 8 ? argv[7] : "bare"},
     }};
