@@ -1,6 +1,7 @@
 // The copies' local socket, on the system's own calls.
 #include "app/localsocket.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 namespace kerbona::app {
 
@@ -30,6 +32,32 @@ bool addressOf(const QByteArray& path, sockaddr_un* address) {
         return false;
     std::memcpy(address->sun_path, path.constData(), std::size_t(path.size()));
     return true;
+}
+
+// The name a socket being cleared is moved to: a dot, its own name, ".stale-" and the PID.
+QByteArray asideName(const QByteArray& name, qint64 pid) {
+    return "." + name + ".stale-" + QByteArray::number(pid);
+}
+
+// What a copy killed while it cleared the path left moved aside: this user's sockets only. For
+// the lock's holder, the only copy that clears.
+void removeAsideLeftovers(int folder, const QByteArray& name) {
+    DIR* entries = ::fdopendir(::dup(folder));
+    if (!entries)
+        return;
+    const QByteArray prefix = asideName(name, 0).chopped(1);
+    QList<QByteArray> found;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (QByteArray(entry->d_name).startsWith(prefix))
+            found << QByteArray(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const QByteArray& leftover : found) {
+        struct stat st {};
+        if (::fstatat(folder, leftover.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlinkat(folder, leftover.constData(), 0);
+    }
 }
 
 int streamSocket() {
@@ -161,6 +189,7 @@ bool clearStaleSocket(const QString& path, QString* why) {
         ::close(folder);
         return isFree;
     };
+    removeAsideLeftovers(folder, name);
     struct stat st {};
     if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
@@ -182,7 +211,7 @@ bool clearStaleSocket(const QString& path, QString* why) {
     }
     // Moved aside first, so what is removed is the file just looked at; what took its place
     // meanwhile goes back.
-    const QByteArray aside = "." + name + ".stale-" + QByteArray::number(qint64(::getpid()));
+    const QByteArray aside = asideName(name, ::getpid());
     if (::renameat2(folder, name.constData(), folder, aside.constData(), RENAME_NOREPLACE) != 0) {
         if (errno == ENOENT)
             return done(true);

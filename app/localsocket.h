@@ -50,8 +50,9 @@ private:
 };
 
 // The socket at path that a killed first copy left: removed while it is this user's socket, and
-// only that very file (it is moved aside, checked again and only then removed). Anything else at
-// the path stays, and *why names it. True when the path is free.
+// only that very file (it is moved aside, checked again and only then removed; what a copy killed
+// meanwhile left moved aside goes at the next clearing). Anything else at the path stays, and
+// *why names it. True when the path is free. For the lock's holder alone.
 bool clearStaleSocket(const QString& path, QString* why);
 
 // Connects to the server at path without waiting (a full backlog counts as not listening yet);
