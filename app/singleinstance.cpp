@@ -2,7 +2,9 @@
 #include "app/singleinstance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -16,9 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLocalSocket>
 #include <QThread>
 
+#include "app/localsocket.h"
 #include "app/privatedir.h"
 #include "ui/messagebox.h"
 
@@ -42,12 +44,9 @@ bool isFitToken(const QByteArray& token) {
     return true;
 }
 
-// The token of a raise request line, empty when it carries none; false for a line that is not
-// a raise request.
-bool parseRequest(QByteArray line, QString* token) {
-    if (!line.endsWith('\n'))
-        return false;
-    line.chop(1);
+// The token of a raise request line (without its newline), empty when it carries none; false for
+// a line that is not a raise request.
+bool parseRequest(const QByteArray& line, QString* token) {
     if (line == kRequest) {
         token->clear();
         return true;
@@ -72,28 +71,6 @@ constexpr int kStepMs = 100;
 
 int remaining(const QDeadlineTimer& deadline) {
     return int(deadline.remainingTime());
-}
-
-// The holder's socket path: what it finds there of its own is a killed copy's socket, and goes;
-// anything else is named as it is.
-bool clearSocketPath(const QString& path, QString* why) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0) {
-        if (errno == ENOENT)
-            return true;
-        *why = failed(path, errno);
-    } else if (S_ISDIR(st.st_mode))
-        *why = path + QStringLiteral(" is a folder");
-    else if (!S_ISSOCK(st.st_mode))
-        *why = path + QStringLiteral(" is not a socket");
-    else if (st.st_uid != ::geteuid())
-        *why = path + QStringLiteral(" belongs to another user");
-    else if (::unlink(name.constData()) != 0 && errno != ENOENT)
-        *why = failed(path, errno);
-    else
-        return true;
-    return false;
 }
 
 // Whether the process holding the flock on the open file lock is stopped (SIGSTOP, Ctrl+Z):
@@ -129,11 +106,10 @@ bool holderStopped(int lock) {
 SingleInstance::SingleInstance(QObject* parent) : SingleInstance(lockFolderBases(), parent) {}
 
 SingleInstance::SingleInstance(const QStringList& bases, QObject* parent)
-    : QObject(parent), bases_(bases) {
-    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::serve);
-}
+    : QObject(parent), bases_(bases) {}
 
 SingleInstance::~SingleInstance() {
+    server_.reset();  // before the lock: the next holder may clear the path at once
     if (lockFd_ >= 0)
         ::close(lockFd_);
 }
@@ -196,15 +172,20 @@ SingleInstance::Role SingleInstance::acquireIn(const QString& folder, QString* w
 }
 
 void SingleInstance::listen() {
+    // What it finds at the path of its own is a killed copy's socket, and goes; anything else is
+    // named as it is, and the game still runs: it just cannot be raised.
+    auto server = std::make_unique<LineServer>(kMaxToken + 64, [this](const QByteArray& line) {
+        QString token;
+        if (!parseRequest(line, &token))
+            return QByteArray();
+        emit raiseRequested(token);
+        return QByteArray(kAnswer);
+    });
     QString why;
-    if (!clearSocketPath(serverPath(), &why)) {
+    if (clearStaleSocket(serverPath(), &why) && server->listen(serverPath(), &why))
+        server_ = std::move(server);
+    else
         why_ = QStringLiteral("later copies cannot reach this one: ") + why;
-        return;
-    }
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(serverPath()))  // the game still runs; it just cannot be raised
-        why_ = QStringLiteral("later copies cannot reach this one: ") + serverPath() +
-               QStringLiteral(": ") + server_.errorString();
 }
 
 bool SingleInstance::askFirstToRaise(const QByteArray& activationToken) {
@@ -223,20 +204,46 @@ bool askToRaise(const QString& serverPath, const QByteArray& activationToken, in
     // Waits in short steps, so a first copy found stopped meanwhile is given up at once.
     const auto step = [&] { return std::min(remaining(answerBy), kStepMs); };
     const auto goOn = [&] { return !answerBy.hasExpired() && !(hopeless && hopeless()); };
+    const auto waitFor = [&](int fd, short events) {
+        pollfd ready{fd, events, 0};
+        return ::poll(&ready, 1, step()) > 0;
+    };
     while (goOn()) {
-        QLocalSocket socket;
-        socket.connectToServer(serverPath);
-        if (!socket.waitForConnected(step())) {
+        const int fd = connectLocal(serverPath);
+        if (fd < 0) {
             // The first copy holds the lock but may not be listening yet.
-            QThread::msleep(50);
+            QThread::msleep(std::min(50, std::max(0, remaining(answerBy))));
             continue;
         }
-        socket.write(request);
-        while (socket.bytesToWrite() > 0 && goOn())
-            socket.waitForBytesWritten(step());
-        while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && goOn())
-            socket.waitForReadyRead(step());
-        return socket.readLine() == kAnswer;
+        // The token goes only to a copy of this user's.
+        bool answered = false;
+        if (peerIsThisUser(fd)) {
+            qsizetype sent = 0;
+            while (sent < request.size() && goOn()) {
+                const ssize_t n = ::send(fd, request.constData() + sent,
+                                         std::size_t(request.size() - sent), MSG_NOSIGNAL);
+                if (n > 0)
+                    sent += n;
+                else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                    break;
+                else
+                    waitFor(fd, POLLOUT);
+            }
+            QByteArray line;
+            while (sent == request.size() && !line.contains('\n') && goOn()) {
+                char buffer[64];
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n > 0)
+                    line.append(buffer, n);
+                else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                    break;
+                else
+                    waitFor(fd, POLLIN);
+            }
+            answered = line.left(line.indexOf('\n') + 1) == kAnswer;
+        }
+        ::close(fd);
+        return answered;
     }
     return false;
 }
@@ -252,26 +259,6 @@ void tellPlaysInThisFolder() {
                     QStringLiteral("A Kerbona már fut, és ugyanebben a mappában tartja a "
                                    "legjobbak listáját. Zárja be azt, és csak azután indítsa el "
                                    "ismét."));
-}
-
-void SingleInstance::serve() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kMaxToken + 64)
-                    socket->abort();  // not one of ours
-                return;
-            }
-            QString token;
-            if (parseRequest(socket->readLine(kMaxToken + 64), &token)) {
-                emit raiseRequested(token);
-                socket->write(kAnswer);
-                socket->flush();
-            }
-            socket->disconnectFromServer();
-        });
-    }
 }
 
 namespace {

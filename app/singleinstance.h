@@ -2,15 +2,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QByteArray>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 namespace kerbona::app {
+
+class LineServer;
 
 // The lock decides which copy is the first, so copies started at once cannot all win: a flock
 // the kernel holds for the first copy's whole life and drops the moment it ends, however it ends,
@@ -51,13 +53,12 @@ signals:
 private:
     Role acquireIn(const QString& folder, QString* why);
     void listen();
-    void serve();
 
     QStringList bases_;
     QString folder_;
     QString why_;
     int lockFd_ = -1;
-    QLocalServer server_;
+    std::unique_ptr<LineServer> server_;
 };
 
 // Asks the copy listening at serverPath to raise its window, and waits for its answer for at

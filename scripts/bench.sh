@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them all: start-up against its floor (the window's content as
-# plain widgets) and a bare Qt window, idle cost, one click with its repaint, a click to its
-# sound at the sound server, the core's hot paths and a soak of the core; prints one table.
+# plain widgets) and a bare Qt window, an everyday start and a first start apart, with peak
+# memory; idle cost, one click with its repaint, a click to its sound at the sound server, the
+# core's hot paths and a soak of the core; prints one table.
 # Usage: scripts/bench.sh [ROUNDS] [IDLE_SECONDS] [SOAK_GAMES] [SOUND_CLICKS]
-#        (10, 60, 100000 and 200 by default)
+#        (30, 60, 100000 and 200 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pairs="${1:-10}"
+pairs="${1:-30}"
 idle="${2:-60}"
 games="${3:-100000}"
 sound_clicks="${4:-200}"
@@ -15,8 +16,8 @@ source scripts/lib.sh
 
 scripts/install-deps.sh test
 cmake --preset bench > /dev/null
-cmake --build --preset bench --target kerbona startup_probe startup_bare click_probe click_bench core_bench soak \
-  sound_probe
+cmake --build --preset bench --target kerbona startup_probe startup_bare startup_files click_probe \
+  click_bench core_bench soak sound_probe
 dir=build/bench
 
 kb_use_runtime_dir
@@ -32,10 +33,21 @@ for _ in $(seq 100); do [ -s "$KB_SCRATCH/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(head -1 "$KB_SCRATCH/display")"
 
 game="$PWD/$dir/app/kerbona"
-echo "== start-up, $pairs rounds"
-"$dir/bench/startup/startup_probe" "$pairs" "$game" "$PWD/$dir/bench/startup/startup_floor" \
-  "$PWD/$dir/bench/startup/startup_bare" |
-  tee -a "$out"
+probe() { # NAME [--files DIR]
+  local name=$1
+  shift
+  "$dir/bench/startup/startup_probe" "$@" "$pairs" "$game" "$PWD/$dir/bench/startup/startup_floor" \
+    "$PWD/$dir/bench/startup/startup_bare" | sed "s/^startup\./startup.$name./" | tee -a "$out"
+}
+# The everyday start finds both files as a start leaves them, and writes nothing; the first start
+# finds none, and writes and syncs the list before its window shows.
+files="$KB_SCRATCH/files"
+mkdir "$files"
+"$dir/bench/startup/startup_files" "$files"
+echo "== start-up, everyday (both files present and current), $pairs rounds"
+probe everyday --files "$files"
+echo "== start-up, first (no files), $pairs rounds"
+probe first
 echo "== idle, $idle s each"
 bench/idle.sh "$game" "$idle" | tee -a "$out"
 echo "== a click"

@@ -298,9 +298,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Maintainer)" == *"<"*"@"*">" ]] || fail "the maintainer field '$(field Maintainer)' has no address"
 depends="$(field Depends)"
 echo "Depends: $depends"
-for lib in libqt6widgets6 libpulse0 libqt6svg6 libqt6network6; do
+for lib in libqt6widgets6 libpulse0 libqt6svg6; do
     grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "the package does not depend on $lib"
 done
+# The copies meet on plain sockets: Qt Network, with its Kerberos libraries, is not loaded.
+! grep -Eq "(^|, )libqt6network6( |,|$)" <<<"$depends" || fail "the package depends on libqt6network6"
 [ "$(field Recommends)" = qt6-wayland ] || fail "the package recommends '$(field Recommends)', not qt6-wayland"
 # The package must hold exactly what cmake --install puts down, stripped.
 unpacked="$work/deb"

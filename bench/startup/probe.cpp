@@ -1,7 +1,10 @@
 // Times the game's start-up from outside against its floor and a bare window, in rotation.
 //
-// Usage: startup_probe ROUNDS GAME FLOOR BARE [GAME_TITLE FLOOR_TITLE BARE_TITLE]
+// Usage: startup_probe [--files DIR] ROUNDS GAME FLOOR BARE [GAME_TITLE FLOOR_TITLE BARE_TITLE]
 //        (titles "Kerbona", "floor" and "bare")
+// Without --files the game's every run is a first start, with no files; with it every run's
+// working directory gets a copy of DIR's files first (the everyday start, from current files;
+// the other two read no files).
 // Each round runs the three programs once, starting with a different one each round so that no
 // program always follows the same other. Each run gets a fresh working directory and a fresh
 // XDG_RUNTIME_DIR (the game writes its files there and takes its single-instance lock there).
@@ -59,9 +62,14 @@ constexpr double kTimeoutMs = 30000;
     std::exit(1);
 }
 
+// Copied into each run's working directory, where given.
+const char* files = nullptr;
+
 Run runOnce(Display* dpy, int damageEvent, const Program& p) {
     const std::string work = freshDir("probe", "work");
     const std::string runtime = freshDir("probe", "run");
+    if (files)
+        std::filesystem::copy(files, work);
 
     const double start = nowMs();
     const pid_t child = fork();
@@ -141,9 +149,16 @@ void printRatio(const char* name, const std::vector<double>& a, const std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "--files") == 0) {
+        files = argv[2];
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 5 && argc != 8) {
         std::fprintf(stderr,
-                     "usage: %s ROUNDS GAME FLOOR BARE [GAME_TITLE FLOOR_TITLE BARE_TITLE]\n",
+                     "usage: %s [--files DIR] ROUNDS GAME FLOOR BARE [GAME_TITLE FLOOR_TITLE "
+                     "BARE_TITLE]\n",
                      argv[0]);
         return 2;
     }
