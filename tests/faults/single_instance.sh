@@ -14,7 +14,7 @@
 #          non-zero status, the list untouched with the result in it.
 #   folder_users: (needs root) the same between two users in a folder both may write; and
 #          another user who may not write the list, locking the folder, neither keeps the player
-#          out nor lets a second copy of the player's play beside the first.
+#          (root, and nobody) out nor lets a second copy of the player's play beside the first.
 # Usage: single_instance.sh [load|users|stopped|folder|folder_users]   (KERBONA_EXE the game, KERBONA_CONNECT the socket
 #                                           probe; KERBONA_FAULT_ROUNDS rounds of 20 copies, 3)
 source "$(dirname "$0")/lib.sh"
@@ -428,7 +428,8 @@ second_tries() { # name work first-pid first-user second-user second env...
   local end=$(($(now_ms) + 60000))
   while [ "$(now_ms)" -lt "$end" ]; do
     kill -0 "$second" 2> /dev/null || break
-    window_kinds "$second" | grep -q '^main' && main=yes
+    # A main window is the failure itself: no box will come.
+    window_kinds "$second" | grep -q '^main' && { main=yes; break; }
     read -r kind id < <(window_kinds "$second" | grep '^box' | head -1)
     if [ "${kind:-}" = box ]; then
       t_box=yes
@@ -438,7 +439,7 @@ second_tries() { # name work first-pid first-user second-user second env...
     sleep 0.05
   done
   second_gone() { ! kill -0 "$second" 2> /dev/null; }
-  wait_for 30 second_gone
+  [ -z "$main" ] && wait_for 30 second_gone
   kill -0 "$second" 2> /dev/null && { fail "$name: the second copy still runs"; kill -KILL "$second"; }
   wait "$second"; status=$?
   echo "$name: the second copy's box: ${t_box:-none}, status $status"
@@ -520,27 +521,42 @@ folder_users_part() {
   same_folder_case "nobody plays, root tries the shared folder" "$work" nobody root \
     -- XDG_RUNTIME_DIR="$(new_runtime nobody)" HOME="$home" -- XDG_RUNTIME_DIR="$(new_runtime root)"
 
-  # Another user who may read root's folder but not write the list locks it: root plays all
-  # the same, and says so; a second copy of root's, of another environment, is still kept out,
-  # and so is one after the other user lets go.
-  local name="another user's lock on a folder of root's" first
+  # Another user who may read the player's folder but not write the list locks it: root's, with
+  # nobody as the other user, and nobody's, with daemon.
+  stranger_case root nobody
+  if id -u daemon > /dev/null 2>&1; then
+    stranger_case nobody daemon
+  else
+    echo "no user daemon on this machine to lock nobody's folder: that case is left out"
+  fi
+}
+
+# Another user who may read the player's folder but not write the list locks it: the player
+# plays all the same, and says so; a second copy of the player's, of another environment, is
+# still kept out, and so is one after the other user lets go.
+stranger_case() { # player stranger
+  local player=$1 stranger=$2 name="$2's lock on a folder of $1's" work holder first home
   work="$(new_dir work)"; chmod 755 "$work"
-  as_user nobody
-  "${AS_USER[@]}" flock -n "$work" sleep infinity &
+  home="$(new_dir home)"
+  [ "$player" = nobody ] && chown nobody:nogroup "$work" "$home"
+  setpriv --reuid="$stranger" --regid="$(id -g "$stranger")" --clear-groups --inh-caps=-all -- \
+    flock -n "$work" sleep infinity &
   holder=$!
   wait_for 30 holds_lock "$work" "$holder"
-  holds_lock "$work" "$holder" || fail "$name: nobody's flock on the folder was never listed"
-  if first_plays "$name" "$work" root 644 XDG_RUNTIME_DIR="$(new_runtime root)"; then
+  holds_lock "$work" "$holder" || fail "$name: $stranger's flock on the folder was never listed"
+  if first_plays "$name" "$work" "$player" 644 XDG_RUNTIME_DIR="$(new_runtime "$player")" HOME="$home"; then
     first=$FIRST_PID
-    grep -q "^kerbona: process [0-9]* of user $(id -u nobody) holds a lock on $work but may not write the list there; it is not counted\$" "$SCRATCH/first.log" ||
+    grep -q "^kerbona: process [0-9]* of user $(id -u "$stranger") holds a lock on $work but may not write the list there; it is not counted\$" "$SCRATCH/first.log" ||
       fail "$name: the game said: $(tr '\n' ' ' < "$SCRATCH/first.log")"
-    second_tries "$name, another runtime folder" "$work" "$first" root root \
-      XDG_RUNTIME_DIR="$(new_runtime root)"
-    second_tries "$name, no runtime folder" "$work" "$first" root root HOME="$(new_dir home)"
+    second_tries "$name, another runtime folder" "$work" "$first" "$player" "$player" \
+      XDG_RUNTIME_DIR="$(new_runtime "$player")" HOME="$home"
+    second_tries "$name, no runtime folder" "$work" "$first" "$player" "$player" HOME="$home"
+    # What the copies meet at: a file no other user may open, so none can take its lock.
+    expect_owner_mode "$name" "$work/.kerbona-$(id -u "$player").lock" "$player 600"
     # flock runs its command as a child: both go, or the sleep would hold the test's output open.
     kill $(pgrep -P "$holder") "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
-    second_tries "$name, once it let go" "$work" "$first" root root \
-      XDG_RUNTIME_DIR="$(new_runtime root)"
+    second_tries "$name, once it let go" "$work" "$first" "$player" "$player" \
+      XDG_RUNTIME_DIR="$(new_runtime "$player")" HOME="$home"
     kill -KILL "$first" 2> /dev/null; wait "$first" 2> /dev/null
   fi
   kill $(pgrep -P "$holder") "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
