@@ -133,19 +133,23 @@ bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Puts a fresh file of this user's alone in the place of one that is not.
-bool replaceOwnLock(int folder, const QByteArray& name) {
+// Puts a fresh file of this user's alone in the place of one that is not; 0, or why not.
+int replaceOwnLock(int folder, const QByteArray& name) {
     const QByteArray fresh = name + '.' + QByteArray::number(qulonglong(::getpid()));
+    // Left by a copy of this process id that was killed here.
+    ::unlinkat(folder, fresh.constData(), 0);
     const int fd = ::openat(folder, fresh.constData(),
                             O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0)
-        return false;
-    const bool made = ::fchmod(fd, 0600) == 0 &&
-                      ::renameat(folder, fresh.constData(), folder, name.constData()) == 0;
+        return errno;
+    const int error = ::fchmod(fd, 0600) == 0 &&
+                              ::renameat(folder, fresh.constData(), folder, name.constData()) == 0
+                          ? 0
+                          : errno;
     ::close(fd);
-    if (!made)
+    if (error != 0)
         ::unlinkat(folder, fresh.constData(), 0);
-    return made;
+    return error;
 }
 
 }  // namespace
@@ -180,11 +184,12 @@ FolderLock::Own FolderLock::takeOwn(const QString& folder, bool create) {
         struct stat opened {};
         if (::fstat(fd, &opened) != 0 || !onlyOurs(opened)) {
             ::close(fd);
-            if (replaceOwnLock(fd_, name))
+            const int error = replaceOwnLock(fd_, name);
+            if (error == 0)
                 continue;
             why_ = folder + '/' + QString::fromLatin1(name) +
                    QStringLiteral(" is not this user's alone, and cannot be replaced: ") +
-                   errorText();
+                   QString::fromLocal8Bit(std::strerror(error));
             return Own::Unavailable;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -526,9 +526,32 @@ folder_users_part() {
   stranger_case root nobody
   if id -u daemon > /dev/null 2>&1; then
     stranger_case nobody daemon
+    planted_case
   else
-    echo "no user daemon on this machine to lock nobody's folder: that case is left out"
+    echo "no user daemon on this machine to lock nobody's folder: those cases are left out"
   fi
+}
+
+# In a sticky folder open to all, another user has put a file of his in the place of the player's
+# own lock file, and locks the folder: the player plays, and says that his own copies are not kept
+# apart there; the other user's file stays as it was.
+planted_case() {
+  local name="daemon's lock file in nobody's place" work lock holder
+  work="$(new_dir sticky)"; chmod 1777 "$work"
+  lock="$work/.kerbona-$(id -u nobody).lock"
+  setpriv --reuid=daemon --regid="$(id -g daemon)" --clear-groups --inh-caps=-all -- \
+    install -m 644 /dev/null "$lock"
+  setpriv --reuid=daemon --regid="$(id -g daemon)" --clear-groups --inh-caps=-all -- \
+    flock -n "$work" sleep infinity &
+  holder=$!
+  wait_for 30 holds_lock "$work" "$holder"
+  if first_plays "$name" "$work" nobody 644 XDG_RUNTIME_DIR="$(new_runtime nobody)"; then
+    grep -q "^kerbona: process [0-9]* of user $(id -u daemon) holds a lock on $work but may not write the list there; it is not counted; this user's own copies are not kept apart there: $lock is not this user's alone, and cannot be replaced: Operation not permitted\$" "$SCRATCH/first.log" ||
+      fail "$name: the game said: $(tr '\n' ' ' < "$SCRATCH/first.log")"
+    kill -KILL "$FIRST_PID" 2> /dev/null; wait "$FIRST_PID" 2> /dev/null
+  fi
+  expect_owner_mode "$name" "$lock" "daemon 644"
+  kill $(pgrep -P "$holder") "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
 }
 
 # Another user who may read the player's folder but not write the list locks it: the player
