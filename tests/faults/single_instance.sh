@@ -14,7 +14,8 @@
 #          non-zero status, the list untouched with the result in it.
 #   folder_users: (needs root) the same between two users in a folder both may write; and
 #          another user who may not write the list, locking the folder, neither keeps the player
-#          (root, and nobody) out nor lets a second copy of the player's play beside the first.
+#          (root, and nobody) out nor lets a second copy of the player's play beside the first;
+#          his file in the place of the player's own lock file stays, and the game says so.
 # Usage: single_instance.sh [load|users|stopped|folder|folder_users]   (KERBONA_EXE the game, KERBONA_CONNECT the socket
 #                                           probe; KERBONA_FAULT_ROUNDS rounds of 20 copies, 3)
 source "$(dirname "$0")/lib.sh"
