@@ -10,7 +10,9 @@ namespace kerbona::app {
 // A flock on the folder's own descriptor, held for the copy's whole life and dropped by the
 // kernel however the copy ends. The per-user lock lives where the environment says (another
 // runtime folder, or none, from su, ssh or cron); this one lives where the list does, whoever
-// and wherever the copies are.
+// and wherever the copies are. Anyone who may read the folder can flock it: behind such a
+// stranger's lock, the user's copies meet at a lock file in the folder that only the user and
+// root may open (".kerbona-<uid>.lock", made only then).
 class FolderLock {
 public:
     enum class State {
@@ -31,7 +33,13 @@ public:
     QString why() const { return why_; }
 
 private:
+    enum class Own { Held, Taken, None, Unavailable };
+    State takeFolder(const QString& folder);
+    // The user's own lock file; None where it does not exist and is not to be made.
+    Own takeOwn(const QString& folder, bool create);
+
     int fd_ = -1;
+    int ownFd_ = -1;
     QString why_;
 };
 

@@ -172,7 +172,8 @@ new_runtime() { # a fresh runtime directory for the given user
 # for any other word ("root", "self") as the user running the test; it execs, so a process
 # started with it in the background has the pid that $! gives.
 as_user() {
-  if [ "$1" = nobody ]; then
+  # Run by nobody itself, "nobody" is the user running the test.
+  if [ "$1" = nobody ] && [ "$(id -u)" -eq 0 ]; then
     AS_USER=(setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all --)
   else
     AS_USER=()

@@ -9,10 +9,13 @@
 #          the lock but never answers: a second start shows a message box, never a main window,
 #          ends with a non-zero status within 10 s (beyond its start-up) and leaves both files as
 #          they were; after SIGCONT the stopped copy plays on.
-#   folder: a second copy of the same user in the same folder, with another runtime folder or
-#          none: a box, no main window, a non-zero status, the list untouched.
+#   folder: the first copy plays a game to a result in the list; a second copy of the same user
+#          in the same folder, with another runtime folder or none: a box, no main window, a
+#          non-zero status, the list untouched with the result in it.
 #   folder_users: (needs root) the same between two users in a folder both may write; and
-#          another user who may not write the list cannot keep the player out by locking it.
+#          another user who may not write the list, locking the folder, neither keeps the player
+#          (root, and nobody) out nor lets a second copy of the player's play beside the first;
+#          his file in the place of the player's own lock file stays, and the game says so.
 # Usage: single_instance.sh [load|users|stopped|folder|folder_users]   (KERBONA_EXE the game, KERBONA_CONNECT the socket
 #                                           probe; KERBONA_FAULT_ROUNDS rounds of 20 copies, 3)
 source "$(dirname "$0")/lib.sh"
@@ -347,35 +350,87 @@ stopped_part() {
 # What a game's arrival must not change of a file: its bytes, its inode, its time.
 file_state() { echo "$(hexof "$1") $(stat -c '%i %.9Y' "$1")"; }
 
-# A first copy plays in work; a second copy, of another environment or user, tries the same
-# folder: it shows a box and no main window, ends with a non-zero status once the box is
-# answered, and changes nothing, while the first plays on.
-same_folder_case() { # name work first-user second-user -- first env... -- second env...
-  local name=$1 work=$2 user1=$3 user2=$4 first second kind id status main="" t_box="" before
-  shift 4
-  local env1=() env2=()
-  shift  # --
-  while [ "$1" != -- ]; do env1+=("$1"); shift; done
-  shift
-  env2=("$@")
-  unhex "$CUSTOM_LIST" "$work/HISCORE.DAT"; unhex "$CUSTOM_SET" "$work/KERBONA.SET"
-  chmod 666 "$work/HISCORE.DAT" "$work/KERBONA.SET"
-  [ "$user1" = nobody ] && chown nobody:nogroup "$work/HISCORE.DAT" "$work/KERBONA.SET"
-  as_user "$user1"
-  "${AS_USER[@]}" env -C "$work" -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME "${env1[@]}" \
-    QT_QPA_PLATFORM=xcb "$GAME" > "$SCRATCH/first.log" 2>&1 &
-  first=$!
-  main_window_of "$first" ||
-    { fail "$name: the first copy did not come up: $(tr '\n' ' ' < "$SCRATCH/first.log")"; kill -KILL "$first"; return; }
+# A list a played result enters in second place: the custom list's first record over nine empty
+# places (score 0), each of 28 bytes.
+RANKING_LIST="${CUSTOM_LIST:0:56}"
+for ((i = 1; i < 10; i++)); do RANKING_LIST+="052d202d202d$(zeros 15)010a000000""0000"; done
+# The record of a place (1-10) in a list file, as hex.
+record_hex() { local hex; hex="$(hexof "$1")"; echo "${hex:$((($2 - 1) * 56)):56}"; }
+# The name and score of a place in a list file, decoded: a length byte and up to 20 bytes of
+# name, five bytes, and the score low byte first.
+record_of() { # file place
+  local rec len name
+  rec="$(record_hex "$1" "$2")"
+  [ "${#rec}" -eq 56 ] || { echo "(no record)"; return; }
+  len=$((16#${rec:0:2}))
+  [ "$len" -le 20 ] || { echo "(bad name length $len)"; return; }
+  name="$(printf '%b' "$(echo "${rec:2:$((len * 2))}" | sed 's/../\\x&/g')")"
+  echo "$name $((16#${rec:54:2}${rec:52:2}))"
+}
+# The list in the file is the ranking list with the result of RESULT_NAME in second place: the
+# first record as it was, the empty places moved down one, and the new one with a score.
+holds_result() { # file
+  local hex name score
+  hex="$(hexof "$1")"
+  [ "${#hex}" -eq 560 ] && [ "${hex:0:56}" = "${RANKING_LIST:0:56}" ] &&
+    [ "${hex:112}" = "${RANKING_LIST:56:448}" ] || return 1
+  read -r name score <<< "$(record_of "$1" 2)"
+  [ "$name" = "$RESULT_NAME" ] && [ "$score" -gt 0 ]
+}
+RESULT_NAME=RESULTA
+
+# Plays a real game in the first copy's main window to a result that enters the list, and enters
+# a name for it: the player opens (the custom settings), so the first move may go anywhere, and
+# the next ones are knight's moves down the board from the top left corner; each scores more
+# than the clock takes away in seconds. Fails unless the list on disk then holds the result.
+play_to_result() { # name pid list-file
+  local name=$1 pid=$2 kind id box="" i
+  read -r kind id < <(window_kinds "$pid" | grep '^main' | head -1)
+  [ "${kind:-}" = main ] || { fail "$name: the first copy has no main window to play in"; return 1; }
+  xdotool windowfocus --sync "$id" 2> /dev/null
+  # To the top left corner, whichever square the focus starts on; then a move, and three more.
+  for ((i = 0; i < 10; i++)); do xdotool key Up Left; done
+  xdotool key space
+  for ((i = 0; i < 3; i++)); do xdotool key Down Down Right space; done
+  xdotool key F10
+  name_box() {
+    ended "$pid" && return 0
+    box="$(xdotool search --onlyvisible --name '^Gratula!$' 2> /dev/null | while read -r w; do
+      xprop -id "$w" _NET_WM_PID 2> /dev/null | grep -q "= $pid$" && echo "$w"; done | head -1)"
+    [ -n "$box" ]
+  }
+  wait_for 60 name_box
+  [ -n "$box" ] ||
+    { fail "$name: the game ended with no name box (no result that enters the list): $(window_kinds "$pid" | tr '\n' ' ')"; return 1; }
+  xdotool windowfocus --sync "$box" 2> /dev/null
+  # The box's field holds the last name, selected: typing replaces it.
+  xdotool type --delay 20 "$RESULT_NAME"
+  xdotool key Return
+  on_disk() { holds_result "$WORK_LIST" || ended "$pid"; }
+  WORK_LIST="$3" wait_for 60 on_disk
+  if ! holds_result "$3"; then
+    fail "$name: the result is not in the list on disk: place 2 is \"$(record_of "$3" 2)\""
+    return 1
+  fi
+  echo "$name: the first copy's result on disk: place 2 is \"$(record_of "$3" 2)\""
+}
+
+# A second copy, of another environment or user, tries the folder where the first plays: it
+# shows a box and no main window, ends with a non-zero status once the box is answered, and
+# changes nothing, while the first plays on with its result in the list.
+second_tries() { # name work first-pid first-user second-user second env...
+  local name=$1 work=$2 first=$3 user1=$4 user2=$5 second kind id status main="" t_box="" before
+  shift 5
   before="$(file_state "$work/HISCORE.DAT")"
   as_user "$user2"
-  "${AS_USER[@]}" env -C "$work" -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME "${env2[@]}" \
+  "${AS_USER[@]}" env -C "$work" -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME "$@" \
     QT_QPA_PLATFORM=xcb "$GAME" > "$SCRATCH/second.log" 2>&1 &
   second=$!
   local end=$(($(now_ms) + 60000))
   while [ "$(now_ms)" -lt "$end" ]; do
     kill -0 "$second" 2> /dev/null || break
-    window_kinds "$second" | grep -q '^main' && main=yes
+    # A main window is the failure itself: no box will come.
+    window_kinds "$second" | grep -q '^main' && { main=yes; break; }
     read -r kind id < <(window_kinds "$second" | grep '^box' | head -1)
     if [ "${kind:-}" = box ]; then
       t_box=yes
@@ -385,7 +440,7 @@ same_folder_case() { # name work first-user second-user -- first env... -- secon
     sleep 0.05
   done
   second_gone() { ! kill -0 "$second" 2> /dev/null; }
-  wait_for 30 second_gone
+  [ -z "$main" ] && wait_for 30 second_gone
   kill -0 "$second" 2> /dev/null && { fail "$name: the second copy still runs"; kill -KILL "$second"; }
   wait "$second"; status=$?
   echo "$name: the second copy's box: ${t_box:-none}, status $status"
@@ -395,9 +450,44 @@ same_folder_case() { # name work first-user second-user -- first env... -- secon
   grep -q "^kerbona: process $first of user $(id -u "$user1") plays in $work\$" "$SCRATCH/second.log" ||
     fail "$name: the second copy said: $(tr '\n' ' ' < "$SCRATCH/second.log")"
   [ "$(file_state "$work/HISCORE.DAT")" = "$before" ] || fail "$name: HISCORE.DAT changed"
+  holds_result "$work/HISCORE.DAT" ||
+    fail "$name: the first copy's result is gone: place 2 is \"$(record_of "$work/HISCORE.DAT" 2)\""
   [ "$(hexof "$work/KERBONA.SET")" = "$CUSTOM_SET" ] || fail "$name: KERBONA.SET changed"
   window_kinds "$first" | grep -q '^main' || fail "$name: the first copy's main window went"
-  kill -KILL "$first" 2> /dev/null; wait "$first" 2> /dev/null
+}
+
+# Starts the first copy in work as user with the custom settings and the ranking list, in the
+# mode given, and plays a game to a result in it; sets FIRST_PID, or fails.
+first_plays() { # name work user mode env...
+  local name=$1 work=$2 user=$3 mode=$4
+  shift 4
+  FIRST_PID=""
+  unhex "$RANKING_LIST" "$work/HISCORE.DAT"; unhex "$CUSTOM_SET" "$work/KERBONA.SET"
+  chmod "$mode" "$work/HISCORE.DAT" "$work/KERBONA.SET"
+  [ "$user" = nobody ] && chown nobody:nogroup "$work/HISCORE.DAT" "$work/KERBONA.SET"
+  as_user "$user"
+  "${AS_USER[@]}" env -C "$work" -u XDG_RUNTIME_DIR -u XDG_CACHE_HOME "$@" \
+    QT_QPA_PLATFORM=xcb "$GAME" > "$SCRATCH/first.log" 2>&1 &
+  local first=$!
+  main_window_of "$first" ||
+    { fail "$name: the first copy did not come up: $(tr '\n' ' ' < "$SCRATCH/first.log")"; kill -KILL "$first"; return 1; }
+  play_to_result "$name" "$first" "$work/HISCORE.DAT" || { kill -KILL "$first"; wait "$first" 2> /dev/null; return 1; }
+  FIRST_PID=$first
+}
+
+# A first copy plays in work to a result in the list; a second copy, of another environment or
+# user, tries the same folder and is kept out, writing nothing.
+same_folder_case() { # name work first-user second-user -- first env... -- second env...
+  local name=$1 work=$2 user1=$3 user2=$4
+  shift 4
+  local env1=() env2=()
+  shift  # --
+  while [ "$1" != -- ]; do env1+=("$1"); shift; done
+  shift
+  env2=("$@")
+  first_plays "$name" "$work" "$user1" 666 "${env1[@]}" || return
+  second_tries "$name" "$work" "$FIRST_PID" "$user1" "$user2" "${env2[@]}"
+  kill -KILL "$FIRST_PID" 2> /dev/null; wait "$FIRST_PID" 2> /dev/null
 }
 
 folder_part() {
@@ -432,22 +522,67 @@ folder_users_part() {
   same_folder_case "nobody plays, root tries the shared folder" "$work" nobody root \
     -- XDG_RUNTIME_DIR="$(new_runtime nobody)" HOME="$home" -- XDG_RUNTIME_DIR="$(new_runtime root)"
 
-  # Another user who may read root's folder but not write the list locks it: root plays all
-  # the same, and says so.
-  local name="another user's lock on a folder of root's" status
-  work="$(new_dir work)"; chmod 755 "$work"
-  unhex "$CUSTOM_LIST" "$work/HISCORE.DAT"
-  as_user nobody
-  "${AS_USER[@]}" flock -n "$work" sleep infinity &
+  # Another user who may read the player's folder but not write the list locks it: root's, with
+  # nobody as the other user, and nobody's, with daemon.
+  stranger_case root nobody
+  if id -u daemon > /dev/null 2>&1; then
+    stranger_case nobody daemon
+    planted_case
+  else
+    echo "no user daemon on this machine to lock nobody's folder: those cases are left out"
+  fi
+}
+
+# In a sticky folder open to all, another user has put a file of his in the place of the player's
+# own lock file, and locks the folder: the player plays, and says that his own copies are not kept
+# apart there; the other user's file stays as it was.
+planted_case() {
+  local name="daemon's lock file in nobody's place" work lock holder
+  work="$(new_dir sticky)"; chmod 1777 "$work"
+  lock="$work/.kerbona-$(id -u nobody).lock"
+  setpriv --reuid=daemon --regid="$(id -g daemon)" --clear-groups --inh-caps=-all -- \
+    install -m 644 /dev/null "$lock"
+  setpriv --reuid=daemon --regid="$(id -g daemon)" --clear-groups --inh-caps=-all -- \
+    flock -n "$work" sleep infinity &
   holder=$!
   wait_for 30 holds_lock "$work" "$holder"
-  holds_lock "$work" "$holder" || fail "$name: nobody's flock on the folder was never listed"
-  start_game root "$work"
-  [ "$GAME_END" = up ] || fail "$name: $GAME_END"
-  [ "$GAME_END" = up ] && end_game
-  grep -q "^kerbona: process [0-9]* of user $(id -u nobody) holds a lock on $work but may not write the list there; it is not counted\$" "$SCRATCH/game.log" ||
-    fail "$name: the game said: $(tr '\n' ' ' < "$SCRATCH/game.log")"
-  # flock runs its command as a child: both go, or the sleep would hold the test's output open.
+  if first_plays "$name" "$work" nobody 644 XDG_RUNTIME_DIR="$(new_runtime nobody)"; then
+    grep -q "^kerbona: process [0-9]* of user $(id -u daemon) holds a lock on $work but may not write the list there; it is not counted; this user's own copies are not kept apart there: $lock is not this user's alone, and cannot be replaced: Operation not permitted\$" "$SCRATCH/first.log" ||
+      fail "$name: the game said: $(tr '\n' ' ' < "$SCRATCH/first.log")"
+    kill -KILL "$FIRST_PID" 2> /dev/null; wait "$FIRST_PID" 2> /dev/null
+  fi
+  expect_owner_mode "$name" "$lock" "daemon 644"
+  kill $(pgrep -P "$holder") "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
+}
+
+# Another user who may read the player's folder but not write the list locks it: the player
+# plays all the same, and says so; a second copy of the player's, of another environment, is
+# still kept out, and so is one after the other user lets go.
+stranger_case() { # player stranger
+  local player=$1 stranger=$2 name="$2's lock on a folder of $1's" work holder first home
+  work="$(new_dir work)"; chmod 755 "$work"
+  home="$(new_dir home)"
+  [ "$player" = nobody ] && chown nobody:nogroup "$work" "$home"
+  setpriv --reuid="$stranger" --regid="$(id -g "$stranger")" --clear-groups --inh-caps=-all -- \
+    flock -n "$work" sleep infinity &
+  holder=$!
+  wait_for 30 holds_lock "$work" "$holder"
+  holds_lock "$work" "$holder" || fail "$name: $stranger's flock on the folder was never listed"
+  if first_plays "$name" "$work" "$player" 644 XDG_RUNTIME_DIR="$(new_runtime "$player")" HOME="$home"; then
+    first=$FIRST_PID
+    grep -q "^kerbona: process [0-9]* of user $(id -u "$stranger") holds a lock on $work but may not write the list there; it is not counted\$" "$SCRATCH/first.log" ||
+      fail "$name: the game said: $(tr '\n' ' ' < "$SCRATCH/first.log")"
+    second_tries "$name, another runtime folder" "$work" "$first" "$player" "$player" \
+      XDG_RUNTIME_DIR="$(new_runtime "$player")" HOME="$home"
+    second_tries "$name, no runtime folder" "$work" "$first" "$player" "$player" HOME="$home"
+    # What the copies meet at: a file no other user may open, so none can take its lock.
+    expect_owner_mode "$name" "$work/.kerbona-$(id -u "$player").lock" "$player 600"
+    # flock runs its command as a child: both go, or the sleep would hold the test's output open.
+    kill $(pgrep -P "$holder") "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
+    second_tries "$name, once it let go" "$work" "$first" "$player" "$player" \
+      XDG_RUNTIME_DIR="$(new_runtime "$player")" HOME="$home"
+    kill -KILL "$first" 2> /dev/null; wait "$first" 2> /dev/null
+  fi
   kill $(pgrep -P "$holder") "$holder" 2> /dev/null; wait "$holder" 2> /dev/null
 }
 

@@ -1,6 +1,8 @@
 // One copy at a time, with real copies of the game: the second one raises the first and ends; a
 // lock that no copy holds, or a folder where none can be made, never keeps the game from starting;
 // a first copy that does not answer keeps every later one out.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -155,6 +157,7 @@ private slots:
     void aCopyOfAnotherEnvironmentNeverPlaysTheSameList_data();
     void aCopyOfAnotherEnvironmentNeverPlaysTheSameList();
     void theFolderLockIsTheKernels();
+    void theUsersOwnLockFileIsTakenTooWhileItExists();
     void withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing_data();
     void withoutARuntimeFolderTheLockIsInTheCacheFolderAndQtSaysNothing();
     void theFirstCopyNamesASocketPathItCannotUse_data();
@@ -527,6 +530,49 @@ void SingleInstanceTest::theFolderLockIsTheKernels() {
     // Dropped with its holder.
     kerbona::app::FolderLock next;
     QCOMPARE(next.take(folder.path()), kerbona::app::FolderLock::State::Held);
+}
+
+void SingleInstanceTest::theUsersOwnLockFileIsTakenTooWhileItExists() {
+    using State = kerbona::app::FolderLock::State;
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    const QString name = QStringLiteral(".kerbona-%1.lock").arg(::geteuid());
+    const QByteArray path = QFile::encodeName(dir.filePath(name));
+    {
+        // None is made where no other user holds the folder's lock.
+        kerbona::app::FolderLock lock;
+        QCOMPARE(lock.take(folder.path()), State::Held);
+        QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+    // A copy that plays behind another user's lock holds it, and keeps this one out.
+    const int own = ::open(path.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    QVERIFY(own >= 0);
+    QCOMPARE(::flock(own, LOCK_EX | LOCK_NB), 0);
+    {
+        kerbona::app::FolderLock lock;
+        QCOMPARE(lock.take(folder.path()), State::Taken);
+        QVERIFY2(lock.why() == QStringLiteral("process %1 of user %2 plays in %3")
+                                   .arg(::getpid())
+                                   .arg(::geteuid())
+                                   .arg(folder.path()),
+                 qPrintable(lock.why()));
+    }
+    // One that others could have opened, and locked for good, is made anew for this user alone.
+    QCOMPARE(::fchmod(own, 0644), 0);
+    struct stat before {};
+    QCOMPARE(::fstat(own, &before), 0);
+    {
+        kerbona::app::FolderLock lock;
+        QCOMPARE(lock.take(folder.path()), State::Held);
+        struct stat after {};
+        QCOMPARE(::stat(path.constData(), &after), 0);
+        QVERIFY(after.st_ino != before.st_ino);
+        QCOMPARE(after.st_mode & 07777, mode_t(0600));
+        QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{name});
+    }
+    ::close(own);
 }
 
 void SingleInstanceTest::theFirstCopyNamesASocketPathItCannotUse_data() {
