@@ -33,6 +33,7 @@ struct Texts {
     QString possibleMoves = QCoreApplication::translate("MainWindow", "Lehetséges lépések: %1");
     QString anySquare = QCoreApplication::translate("MainWindow", "bármelyik mező");
     QString noMove = QCoreApplication::translate("MainWindow", "nincs");
+    QString newPlace = QCoreApplication::translate("MainWindow", "%1. hely a legjobbak listáján");
 };
 
 const Texts& texts() {
@@ -73,6 +74,10 @@ QString removedText(const QStringList& places) {
     return texts().squareRemoved.arg(places.join(QStringLiteral(", ")));
 }
 
+QString newPlaceText(int place) {
+    return texts().newPlace.arg(place);
+}
+
 QString squareName(int row, int col, const core::Square& square, bool paused) {
     const QString place = placeName(row, col);
     const QString number = QString::fromStdString(square.Caption);
@@ -106,6 +111,7 @@ QString newsText(News news, bool onArrival, bool paused, const QString& here, co
             return t.scoreAndTime.arg(score, time);
         case News::PossibleMoves:
         case News::Removed:
+        case News::NewPlace:
             break;  // told by the window, which knows the places
         case News::None:
             break;

@@ -10,7 +10,17 @@
 namespace kerbona::ui {
 
 // The news told once a command or tick has changed the board.
-enum class News { None, Refused, Paused, Resumed, NewGame, ScoreAndTime, PossibleMoves, Removed };
+enum class News {
+    None,
+    Refused,
+    Paused,
+    Resumed,
+    NewGame,
+    ScoreAndTime,
+    PossibleMoves,
+    Removed,
+    NewPlace
+};
 
 QString boardName();
 QString bestResultsName();
@@ -25,6 +35,8 @@ QString placeName(int row, int col);
 QString possibleMovesText(const QStringList& places, bool anySquare);
 // Squares gone in one removal: "D4, F2, eltűnt".
 QString removedText(const QStringList& places);
+// The place a result with a name just entered went in at: "2. hely a legjobbak listáján".
+QString newPlaceText(int place);
 
 // A square's place and state as a screen reader says it: "C5, huszár, 23. lépés". The place names
 // the column A..J from the left and the row 1..10 from the top.

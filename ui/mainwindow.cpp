@@ -266,6 +266,7 @@ void MainWindow::buildHitListGrid() {
     HitListGrid = new BestResultsGrid(client_);
     HitListGrid->setGeometry(416, 194, 265, 213);
     HitListGrid->setAccessibleName(bestResultsName());
+    connect(HitListGrid, &BestResultsGrid::left, this, [this] { Panel1->setFocus(); });
 
     PopupMenu1 = new QMenu(this);
     Listatrlse1 = PopupMenu1->addAction(texts().clearList);
@@ -484,8 +485,13 @@ void MainWindow::tellBoardChanges() {
     if (knightMoved)
         Panel1->setFocusCell(knightRow_, knightCol_);
     Panel1->holdAnnouncements(false);
-    if (tell)
+    if (tell) {
         announce(Panel1->square(Panel1->focusRow(), Panel1->focusCol()), newsText(news, false));
+    } else if (news != News::None) {
+        // Said with the square when the board has the focus again (a dialog is closing).
+        if (QWidget* focused = Panel1->square(Panel1->focusRow(), Panel1->focusCol()))
+            focused->setAccessibleDescription(newsText(news, true));
+    }
     removedMoves_.clear();
     describeStale();
 }
@@ -508,6 +514,8 @@ QString MainWindow::newsText(News news, bool onArrival) const {
     }
     if (news == News::Removed)
         return removedText(removedMoves_);
+    if (news == News::NewPlace)
+        return newPlaceText(enteredPlace_);
     return ui::newsText(news, onArrival, pauseChecked(), here, lblpont->text(), Label2->text());
 }
 
@@ -561,6 +569,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (plain && (event->key() == Qt::Key_P || event->key() == Qt::Key_L)) {
         event->accept();
         act([] {}, event->key() == Qt::Key_P ? News::ScoreAndTime : News::PossibleMoves);
+        return;
+    }
+    // E reads the best results as a table; Escape comes back to the board.
+    if (plain && event->key() == Qt::Key_E) {
+        event->accept();
+        HitListGrid->enterByKeyboard();
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -662,6 +676,9 @@ void MainWindow::runGameOverDialog() {
 }
 void MainWindow::fillNameEntry(int imageIndex, const std::string& rankText,
                                const std::string& message) {
+    // The rank's text is the place and a full stop ("2."), and empty for the first place.
+    enteredPlace_ =
+        imageIndex == 1 ? 1 : QString::fromStdString(rankText).remove(QLatin1Char('.')).toInt();
     if (dialogs_.nameEntry)
         dialogs_.nameEntry->fill(imageIndex, QString::fromStdString(rankText),
                                  QString::fromStdString(message));
@@ -669,7 +686,9 @@ void MainWindow::fillNameEntry(int imageIndex, const std::string& rankText,
 std::optional<std::string> MainWindow::runNameEntry() {
     if (!dialogs_.nameEntry)
         return std::nullopt;
-    return dialogs_.nameEntry->ask();
+    auto name = dialogs_.nameEntry->ask();
+    news_ = News::NewPlace;  // the result goes in at that place, whichever way the box closed
+    return name;
 }
 void MainWindow::runSettingsDialog() {
     if (dialogs_.settings)

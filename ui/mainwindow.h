@@ -174,6 +174,7 @@ private:
     News news_ = News::None;
     // The knight's possible moves that a removal has just taken, as places.
     QStringList removedMoves_;
+    int enteredPlace_ = 0;  // the place of the result whose name is asked for
     // Alt presses that Qt has offered as shortcuts, and those delivered as key presses.
     int altOffered_ = 0;
     int altDelivered_ = 0;

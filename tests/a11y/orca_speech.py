@@ -411,8 +411,9 @@ def play(env, orca):
     say.press("F10", [r"Gratula!.*\d+ ponttal feljutott a legjobbak listájára!.*Helyezés a listán: 2\.",
                       r"^Játékosnév text"], "a best result, with its score and its place")
     say.new_game()
-    say.press("Return", [r"^B1, huszár, 1\. lépés push button\.$"],
-              "the game after the best result, back on the board")
+    say.press("Return", [r"^B1, huszár, 1\. lépés push button\.$",
+                         r"^2\. hely a legjobbak listáján\.?$"],
+              "the game after the best result, back on the board, with the new place")
 
     # Paused, the menu's pause item is read with its mark.
     say.timed_key("F3", r"^Szünet$", "pause")
@@ -490,8 +491,27 @@ def play(env, orca):
     say.new_game()
     say.press("F2", [r"^F2 $", r"^Új játék, D5, szabad$"], "F2, a game the player opens")
     say.press("l", r"^Lehetséges lépések: bármelyik mező$", "L before the first move")
+    # E reads the best results as a table, row by row, each cell with its heading; Escape comes
+    # back to the board.
+    def row(place, name, points):
+        return [f"^{place}\\.$", f"^Név: {re.escape(name)}\\.?$", f"^Pont: {points}\\.$",
+                r"^Mód: 1 / 10\.$", r"^Idő: 00:\d\d\.$"]
+    say.press("e", [r"^Legjobb eredmények\.$", r"^table with 11 rows 5 columns\.?$"]
+              + row(1, "Profi", 1000), "E reads the table, from its selected row")
+    say.press("Down", row(2, "Vendég", 9), "Down in the table: the new result")
+    for place in range(3, 11):
+        say.press("Down", row(place, "- - -", 0), f"Down in the table: place {place}")
+    say.press("Escape", r"^D5, szabad push button\.$", "Escape leaves the table")
+    # About reads every line it shows.
+    say.press("alt+s", r"^Témakörök", "alt+s opens the help menu")
+    time.sleep(0.3)
+    say.press("Down", r"^Névjegy", "Down to About")
+    say.press("Return", [r"^Kerbona névjegye dialog Windows 95 / 98, Verzió: 1\.31 A Kerbona a "
+                         r"Kerbona fejlesztőinek munkája\. Minden jog fenntartva\.$",
+                         r"^OK push button\.$"], "About reads every line")
+    say.press("Return", r"^D5, szabad push button\.$", "About closed, back on the board")
     # A last key closes: anything left over from the last key came before its phrase.
-    say.press("p", r"^Pontszám: 0, idő: 00:00$", "P at the end")
+    say.press("p", r"^Pontszám: \d+, idő: \d\d:\d\d$", "P at the end")
     for what, times in say.times.items():
         print(f"key to speech, {what}: {times} ms")
 
