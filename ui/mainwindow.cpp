@@ -468,6 +468,7 @@ void MainWindow::tellBoardChanges() {
             arrival->setAccessibleDescription(newsText(news, true));
         Panel1->setFocusCell(knightRow_, knightCol_);
         Panel1->holdAnnouncements(false);
+        removedMoves_.clear();
         describeStale();
         return;
     }
