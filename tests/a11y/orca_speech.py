@@ -408,8 +408,10 @@ def play(env, orca):
     say.walk(["Up", "Up", "Left"], ["G5, szabad", "G4, szabad", r"F4, szabad, 3\. lehetséges lépés"],
              "the arrows to the next move")
     say.timed_key("space", r"^F4, huszár, 3\. lépés$", "a move")
-    say.press("F10", [r"Gratula!.*\d+ ponttal feljutott a legjobbak listájára!.*Helyezés a listán: 2\.",
-                      r"^Játékosnév text"], "a best result, with its score and its place")
+    m = say.press("F10", [r"Gratula!.*\d+ ponttal feljutott a legjobbak listájára!.*Helyezés a listán: "
+                          r"2\.", r"^Játékosnév text"], "a best result, with its score and its place")
+    # The score the result went in with: 9 less a point for each second the clock has ticked.
+    score = re.search(r"(\d+) ponttal", m[0][1]).group(1) if m else "9"
     say.new_game()
     say.press("Return", [r"^B1, huszár, 1\. lépés push button\.$",
                          r"^2\. hely a legjobbak listáján\.?$"],
@@ -498,7 +500,7 @@ def play(env, orca):
                 r"^Mód: 1 / 10\.$", r"^Idő: 00:\d\d\.$"]
     say.press("e", [r"^Legjobb eredmények\.$", r"^table with 11 rows 5 columns\.?$"]
               + row(1, "Profi", 1000), "E reads the table, from its selected row")
-    say.press("Down", row(2, "Vendég", 9), "Down in the table: the new result")
+    say.press("Down", row(2, "Vendég", score), "Down in the table: the new result")
     for place in range(3, 11):
         say.press("Down", row(place, "- - -", 0), f"Down in the table: place {place}")
     say.press("Escape", r"^D5, szabad push button\.$", "Escape leaves the table")
