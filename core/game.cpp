@@ -119,9 +119,8 @@ void Game::judgeMove(int row, int col) {
         const double dc = std::fabs(clickedCol - KnightCol);
         accept = (dr == 2 && dc == 1) || (dr == 1 && dc == 2);
     }
-    // The first move of a game the player opens may go anywhere.
     if (!accept)
-        accept = settings_.startMode() == 0 && MoveNo == 0;
+        accept = anySquareMayStart();
 
     if (!accept) {
         const long knightRow = std::lround(KnightRow);
@@ -204,25 +203,43 @@ void Game::removeSquares() {
     showScore();
 }
 
-void Game::tickCheck() {
-    if (!setUp_)
-        return;
+std::vector<std::pair<int, int>> Game::possibleMoves() const {
+    // A game the player opens keeps the last game's knight until its first move.
+    if (MoveNo == 0)
+        return {};
+    return jumpsToFreeSquares();
+}
+
+std::vector<std::pair<int, int>> Game::jumpsToFreeSquares() const {
+    std::vector<std::pair<int, int>> moves;
     const long r = std::lround(KnightRow);
     const long c = std::lround(KnightCol);
-    // The check only runs once a knight stands on the board; anything else would read outside
-    // the grid.
+    // Only a knight on the board has moves; anything else would read outside the grid.
     if (!onBoard(r, c))
-        return;
-    bool none = true;
+        return moves;
     for (const auto& offset : kOffsets) {
         const int row = static_cast<int>(r) + offset[0];
         const int col = static_cast<int>(c) + offset[1];
-        if (Taken(row, col) == 0) {
-            markHint(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col));
-            none = false;
-        }
+        if (Taken(row, col) == 0)
+            moves.emplace_back(row, col);
     }
-    if (none)
+    return moves;
+}
+
+bool Game::anySquareMayStart() const {
+    return settings_.startMode() == 0 && MoveNo == 0;
+}
+
+void Game::tickCheck() {
+    if (!setUp_)
+        return;
+    // The check only runs once a knight stands on the board.
+    if (!onBoard(std::lround(KnightRow), std::lround(KnightCol)))
+        return;
+    const auto moves = jumpsToFreeSquares();
+    for (const auto& [row, col] : moves)
+        markHint(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col));
+    if (moves.empty())
         endGame();
 }
 

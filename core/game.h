@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/bestresults.h"
 #include "core/board.h"
@@ -46,6 +48,13 @@ public:
     const Board& squares() const { return board_; }
     bool isSetUp() const { return setUp_; }
 
+    // The knight's possible moves: the free squares a knight's jump from it, (row, column), in
+    // the order the end-of-game check visits them; the squares the hints mark. None while no
+    // knight stands on the board.
+    std::vector<std::pair<int, int>> possibleMoves() const;
+    // The first move of a game the player opens may go to any square.
+    bool anySquareMayStart() const;
+
     // A completed left click on a visible square: toggle its Down, then judge the move.
     void clickSquare(int row, int col);
 
@@ -65,6 +74,8 @@ public:
 
 private:
     void judgeMove(int row, int col);
+    // The free squares a knight's jump from where the knight was last placed.
+    std::vector<std::pair<int, int>> jumpsToFreeSquares() const;
     void removeSquares();
     void markHint(std::uint8_t row, std::uint8_t col);
     void showScore();

@@ -17,6 +17,7 @@ struct Texts {
     QString caption = QCoreApplication::translate("AboutDialog", "Kerbona névjegye");
     QString platform = QCoreApplication::translate("AboutDialog", "Windows 95 / 98");
     QString version = QCoreApplication::translate("AboutDialog", "Verzió: 1.31");
+    QString platformAndVersion = QCoreApplication::translate("AboutDialog", "%1, %2");
     QString maker =
         QCoreApplication::translate("AboutDialog", "A Kerbona a Kerbona fejlesztőinek munkája.");
     QString rights = QCoreApplication::translate("AboutDialog", "Minden jog fenntartva.");
@@ -62,6 +63,9 @@ void AboutDialog::build() {
     Image1->setAccessibleDescription(t.wordMarkDescription);
     Label3 = makeLabel(this, t.platform, 56, 72, 13);
     Label4 = makeLabel(this, t.version, 56, 88, 13);
+    // A screen reader reads a dialog's loose texts of three words or more; the version's two
+    // words are read with the line above, which they complete.
+    Label3->setAccessibleName(t.platformAndVersion.arg(t.platform, t.version));
     Bevel1 = makeSunkenFrame(this, QRect(56, 144, 233, 2));
     Label1 = makeLabel(this, QString(), 56, 152);
     Label2 = makeLabel(this, t.rights, 56, 168);

@@ -29,6 +29,11 @@ struct Texts {
     QString newGameAlone = QCoreApplication::translate("MainWindow", "Új játék");
     QString scoreAndTime = QCoreApplication::translate("MainWindow", "Pontszám: %1, idő: %2");
     QString bestResults = QCoreApplication::translate("MainWindow", "Legjobb eredmények");
+    // %1 is a list of places, "B4, D4, F2".
+    QString possibleMoves = QCoreApplication::translate("MainWindow", "Lehetséges lépések: %1");
+    QString anySquare = QCoreApplication::translate("MainWindow", "bármelyik mező");
+    QString noMove = QCoreApplication::translate("MainWindow", "nincs");
+    QString newPlace = QCoreApplication::translate("MainWindow", "%1. hely a legjobbak listáján");
 };
 
 const Texts& texts() {
@@ -54,8 +59,27 @@ QString scoreName(const QString& score) {
     return texts().scoreValue.arg(score);
 }
 
+QString placeName(int row, int col) {
+    return QChar(u'A' + (col - 1)) + QString::number(row);
+}
+
+QString possibleMovesText(const QStringList& places, bool anySquare) {
+    const Texts& t = texts();
+    if (anySquare)
+        return t.possibleMoves.arg(t.anySquare);
+    return t.possibleMoves.arg(places.isEmpty() ? t.noMove : places.join(QStringLiteral(", ")));
+}
+
+QString removedText(const QStringList& places) {
+    return texts().squareRemoved.arg(places.join(QStringLiteral(", ")));
+}
+
+QString newPlaceText(int place) {
+    return texts().newPlace.arg(place);
+}
+
 QString squareName(int row, int col, const core::Square& square, bool paused) {
-    const QString place = QChar(u'A' + (col - 1)) + QString::number(row);
+    const QString place = placeName(row, col);
     const QString number = QString::fromStdString(square.Caption);
     const Texts& t = texts();
     if (!square.Visible)
@@ -85,6 +109,10 @@ QString newsText(News news, bool onArrival, bool paused, const QString& here, co
             return onArrival ? t.newGameAlone : t.newGameNews.arg(here);
         case News::ScoreAndTime:
             return t.scoreAndTime.arg(score, time);
+        case News::PossibleMoves:
+        case News::Removed:
+        case News::NewPlace:
+            break;  // told by the window, which knows the places
         case News::None:
             break;
     }

@@ -3,18 +3,40 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "core/board.h"
 
 namespace kerbona::ui {
 
 // The news told once a command or tick has changed the board.
-enum class News { None, Refused, Paused, Resumed, NewGame, ScoreAndTime };
+enum class News {
+    None,
+    Refused,
+    Paused,
+    Resumed,
+    NewGame,
+    ScoreAndTime,
+    PossibleMoves,
+    Removed,
+    NewPlace
+};
 
 QString boardName();
 QString bestResultsName();
 QString clockName(const QString& time);   // "Idő: 01:05"
 QString scoreName(const QString& score);  // "Pontszám: 120"
+
+// A place as the game names it: the column A..J from the left and the row 1..10 from the top.
+QString placeName(int row, int col);
+
+// The knight's possible moves as L says them: "Lehetséges lépések: B4, D4, F2"; `anySquare` when
+// the player opens the game and the first move may go anywhere.
+QString possibleMovesText(const QStringList& places, bool anySquare);
+// Squares gone in one removal: "D4, F2, eltűnt".
+QString removedText(const QStringList& places);
+// The place a result with a name just entered went in at: "2. hely a legjobbak listáján".
+QString newPlaceText(int place);
 
 // A square's place and state as a screen reader says it: "C5, huszár, 23. lépés". The place names
 // the column A..J from the left and the row 1..10 from the top.

@@ -5,8 +5,10 @@
 #include <array>
 #include <tuple>
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 
 #include "ui/fittedtext.h"
 
@@ -85,7 +87,7 @@ BestResultsGrid::BestResultsGrid(QWidget* parent) : QTableWidget(kRows, kColumns
     selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid())
+                if (current.isValid() && !reading_)
                     selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
             });
     // A click on a fixed cell would clear the selection; the old grid kept the selected row.
@@ -100,12 +102,41 @@ BestResultsGrid::BestResultsGrid(QWidget* parent) : QTableWidget(kRows, kColumns
     });
 }
 
+void BestResultsGrid::enterByKeyboard() {
+    reading_ = true;
+    setFocus(Qt::ShortcutFocusReason);
+    // Then the current cell, the selected row's place, which a screen reader reads with its row.
+    selectionModel()->setCurrentIndex(model()->index(selectedRow_, 0),
+                                      QItemSelectionModel::NoUpdate);
+}
+
+void BestResultsGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        emit left();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void BestResultsGrid::focusOutEvent(QFocusEvent* event) {
+    QTableWidget::focusOutEvent(event);
+    reading_ = false;
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
 void BestResultsGrid::showRows(const data::HitListTable& rows) {
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < kColumns; ++c) {
             if (r == 0 && c == 0)
                 continue;  // never written
             item(r, c)->setText(QString::fromStdString(rows[r][c]));
+            // A screen reader reads a row's cells one after the other: each with its heading.
+            if (r > 0 && c > 0)
+                item(r, c)->setData(Qt::AccessibleTextRole,
+                                    QCoreApplication::translate("MainWindow", "%1: %2")
+                                        .arg(QString::fromStdString(rows[0][c]),
+                                             QString::fromStdString(rows[r][c])));
         }
     }
     // The hidden headers carry the headings and the places for a screen reader: the first row

@@ -17,8 +17,20 @@ public:
     // Shows the table's cells; an unchanged text, cell or header, sends the screen reader nothing.
     void showRows(const data::HitListTable& rows);
 
+    // Takes the keyboard's focus, on the selected row, for a screen reader to read the table;
+    // the table is no stop of the Tab order. Escape gives the focus back.
+    void enterByKeyboard();
+
+signals:
+    void left();  // Escape while reading
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     int selectedRow_ = 1;
+    bool reading_ = false;
 };
 
 }  // namespace kerbona::ui

@@ -90,6 +90,12 @@ QChar accessLetter(const QString& caption) {
     return amp >= 0 && amp + 1 < caption.size() ? caption.at(amp + 1).toUpper() : QChar();
 }
 
+// The news that says the focused square as it is now.
+bool newsSaysFocusedSquare(News news) {
+    return news == News::Paused || news == News::Resumed || news == News::NewGame ||
+           news == News::Removed;
+}
+
 // "KERBONA.HTM" in the working directory, as a file URL made from the directory's own bytes: a
 // folder name that is not UTF-8 would lose its bytes in a decoding to text. Invalid when the
 // working directory is gone.
@@ -260,6 +266,7 @@ void MainWindow::buildHitListGrid() {
     HitListGrid = new BestResultsGrid(client_);
     HitListGrid->setGeometry(416, 194, 265, 213);
     HitListGrid->setAccessibleName(bestResultsName());
+    connect(HitListGrid, &BestResultsGrid::left, this, [this] { Panel1->setFocus(); });
 
     PopupMenu1 = new QMenu(this);
     Listatrlse1 = PopupMenu1->addAction(texts().clearList);
@@ -364,7 +371,31 @@ void MainWindow::onTick(void (core::Game::*handler)()) {
     // no game for a tick to act on.
     if (!game_.isSetUp())
         return;
-    act([this, handler] { (game_.*handler)(); }, News::None, false);
+    act(
+        [this, handler] {
+            // A removal that takes one of the knight's moves changes the player's plan, wherever
+            // the focus is: it is told at once.
+            const auto movesBefore = game_.possibleMoves();
+            const int row = Panel1->focusRow();
+            const int col = Panel1->focusCol();
+            const bool focusedOnView = game_.squares().at(row, col).Visible;
+            (game_.*handler)();
+            if (pauseChecked())
+                return;
+            for (const auto& [r, c] : movesBefore) {
+                if (!game_.squares().at(r, c).Visible)
+                    removedMoves_.append(placeName(r, c));
+            }
+            if (removedMoves_.isEmpty())
+                return;
+            news_ = News::Removed;
+            // The focused square is said with them when it goes too.
+            const QString here = placeName(row, col);
+            if (focusedOnView && !game_.squares().at(row, col).Visible &&
+                !removedMoves_.contains(here))
+                removedMoves_.prepend(here);
+        },
+        News::None, false);
 }
 
 template <class Sender, class Signal>
@@ -437,27 +468,55 @@ void MainWindow::tellBoardChanges() {
             arrival->setAccessibleDescription(newsText(news, true));
         Panel1->setFocusCell(knightRow_, knightCol_);
         Panel1->holdAnnouncements(false);
+        removedMoves_.clear();
         describeStale();
         return;
     }
-    // The focused square last: a screen reader says its new name, and the news straight after
-    // it takes over, rather than some hundred other squares later.
+    // The focused square first, so a screen reader says it (or the news that carries it) before
+    // it works through the other squares' changes.
     const int row = Panel1->focusRow();
     const int col = Panel1->focusCol();
-    const bool focusedStale = std::exchange(stale_[row - 1][col - 1], false);
-    describeStale();
-    if (focusedStale)
-        describeSquare(row, col);
+    const bool tell = news != News::None && Panel1->hasFocus();
+    if (std::exchange(stale_[row - 1][col - 1], false)) {
+        if (tell && newsSaysFocusedSquare(news))
+            describeSquareForNews(row, col);
+        else
+            describeSquare(row, col);
+    }
     if (knightMoved)
         Panel1->setFocusCell(knightRow_, knightCol_);
     Panel1->holdAnnouncements(false);
-    if (news != News::None && Panel1->hasFocus())
+    if (tell) {
         announce(Panel1->square(Panel1->focusRow(), Panel1->focusCol()), newsText(news, false));
+    } else if (news != News::None) {
+        // Said with the square when the board has the focus again (a dialog is closing).
+        if (QWidget* focused = Panel1->square(Panel1->focusRow(), Panel1->focusCol()))
+            focused->setAccessibleDescription(newsText(news, true));
+    }
+    removedMoves_.clear();
+    describeStale();
 }
 
 QString MainWindow::newsText(News news, bool onArrival) const {
     const QWidget* focused = Panel1->square(Panel1->focusRow(), Panel1->focusCol());
     const QString here = focused ? focused->accessibleName() : QString();
+    if (news == News::PossibleMoves) {
+        // The board is hidden in a pause, to the eye as to the ear.
+        if (pauseChecked())
+            return ui::newsText(News::Paused, onArrival, true, here, {}, {});
+        QStringList places;
+        for (const auto& [row, col] : game_.possibleMoves())
+            places.append(placeName(row, col));
+        // In the board's reading order, as a player finds them by the column letters.
+        std::sort(places.begin(), places.end(), [](const QString& a, const QString& b) {
+            return a.at(0) != b.at(0) ? a.at(0) < b.at(0) : a.mid(1).toInt() < b.mid(1).toInt();
+        });
+        return possibleMovesText(places, game_.anySquareMayStart());
+    }
+    if (news == News::Removed)
+        return removedText(removedMoves_);
+    if (news == News::NewPlace)
+        return newPlaceText(enteredPlace_);
     return ui::newsText(news, onArrival, pauseChecked(), here, lblpont->text(), Label2->text());
 }
 
@@ -505,11 +564,18 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    // P says the score and the time, which a screen reader cannot reach by the keyboard.
-    if (event->key() == Qt::Key_P && (event->modifiers() & ~Qt::KeypadModifier) == 0 &&
-        !event->isAutoRepeat()) {
+    // P says the score and the time, which a screen reader cannot reach by the keyboard; L the
+    // knight's possible moves, which a sighted player sees at a glance.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == 0 && !event->isAutoRepeat();
+    if (plain && (event->key() == Qt::Key_P || event->key() == Qt::Key_L)) {
         event->accept();
-        act([] {}, News::ScoreAndTime);
+        act([] {}, event->key() == Qt::Key_P ? News::ScoreAndTime : News::PossibleMoves);
+        return;
+    }
+    // E reads the best results as a table; Escape comes back to the board.
+    if (plain && event->key() == Qt::Key_E) {
+        event->accept();
+        HitListGrid->enterByKeyboard();
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -524,11 +590,21 @@ void rename(QWidget* widget, const QString& name) {
         widget->setAccessibleName(name);
 }
 
+void renameForNews(QWidget* widget, const QString& name) {
+    if (widget->accessibleName() != name)
+        renameUntold(widget, name);
+}
+
 }  // namespace
 
 void MainWindow::describeSquare(int row, int col) {
     if (SquareButton* square = SquareButtons[row - 1][col - 1])
         rename(square, squareName(row, col, game_.squares().at(row, col), pauseChecked()));
+}
+
+void MainWindow::describeSquareForNews(int row, int col) {
+    if (SquareButton* square = SquareButtons[row - 1][col - 1])
+        renameForNews(square, squareName(row, col, game_.squares().at(row, col), pauseChecked()));
 }
 
 void MainWindow::setScoreText(const std::string& text) {
@@ -601,6 +677,9 @@ void MainWindow::runGameOverDialog() {
 }
 void MainWindow::fillNameEntry(int imageIndex, const std::string& rankText,
                                const std::string& message) {
+    // The rank's text is the place and a full stop ("2."), and empty for the first place.
+    enteredPlace_ =
+        imageIndex == 1 ? 1 : QString::fromStdString(rankText).remove(QLatin1Char('.')).toInt();
     if (dialogs_.nameEntry)
         dialogs_.nameEntry->fill(imageIndex, QString::fromStdString(rankText),
                                  QString::fromStdString(message));
@@ -608,7 +687,9 @@ void MainWindow::fillNameEntry(int imageIndex, const std::string& rankText,
 std::optional<std::string> MainWindow::runNameEntry() {
     if (!dialogs_.nameEntry)
         return std::nullopt;
-    return dialogs_.nameEntry->ask();
+    auto name = dialogs_.nameEntry->ask();
+    news_ = News::NewPlace;  // the result goes in at that place, whichever way the box closed
+    return name;
 }
 void MainWindow::runSettingsDialog() {
     if (dialogs_.settings)

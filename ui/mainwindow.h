@@ -150,6 +150,9 @@ private:
     void runsCommand(Sender* sender, Signal signal, void (core::Game::*command)(),
                      News news = News::None);
     void describeSquare(int row, int col);  // the square's accessible name
+    // The focused square's new name, which the news said next carries: the screen reader is told
+    // the name once the focus has left the square, so the news is the one phrase it says.
+    void describeSquareForNews(int row, int col);
     // Runs a command or tick on the game. The squares are described once it has finished, so a
     // screen reader hears each square's end state and not the steps on the way; then the focus
     // follows the knight, then the news is told.
@@ -169,6 +172,9 @@ private:
     int knightRow_ = 1;
     int knightCol_ = 1;
     News news_ = News::None;
+    // The knight's possible moves that a removal has just taken, as places.
+    QStringList removedMoves_;
+    int enteredPlace_ = 0;  // the place of the result whose name is asked for
     // Alt presses that Qt has offered as shortcuts, and those delivered as key presses.
     int altOffered_ = 0;
     int altDelivered_ = 0;

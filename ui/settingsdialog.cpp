@@ -16,6 +16,7 @@
 #include "ui/groupframe.h"
 #include "ui/guard.h"
 #include "ui/messagebox.h"
+#include "ui/screenreader.h"
 
 namespace kerbona::ui {
 
@@ -51,6 +52,9 @@ struct Texts {
     QString trackBarName = QCoreApplication::translate("SettingsDialog", "Nehézségi szint");
     QString trackBarDescription =
         QCoreApplication::translate("SettingsDialog", "Balra könnyebb, jobbra nehezebb");
+    // What a track bar position stands for, said as it moves: %1 squares every %2 seconds.
+    QString trackBarValue =
+        QCoreApplication::translate("SettingsDialog", "%1 mező, %2 másodpercenként");
     QString nameBox = QCoreApplication::translate("SettingsDialog", "Alapértelmezett játékosnév");
     QString speakerName = QCoreApplication::translate("SettingsDialog", "Hangszóró");
     QString speakerDescription =
@@ -187,6 +191,15 @@ void SettingsDialog::build() {
 
     // Only a user's move (mouse or keys) triggers an action; setValue() from the program does not.
     connect(TrackBar1, &QSlider::actionTriggered, this, [this](int) { TrackBar1Change(); });
+    // The position is said with what it stands for, once it has moved; the boxes it sets are
+    // not focused and stay quiet.
+    sayValueAsNews(TrackBar1);
+    connect(TrackBar1, &QSlider::valueChanged, this, [this](int position) {
+        if (TrackBar1->hasFocus())
+            announce(TrackBar1, texts()
+                                    .trackBarValue.arg(data::difficulty::fieldsAt(position))
+                                    .arg(data::difficulty::secondsAt(position)));
+    });
     connect(btnDefault, &QPushButton::clicked, this, &SettingsDialog::btnDefaultClick);
     connect(BitBtn1, &QPushButton::clicked, this, &SettingsDialog::BitBtn1Click);
 }

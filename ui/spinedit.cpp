@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include "data/wholenumber.h"
+#include "ui/screenreader.h"
 
 namespace kerbona::ui {
 
@@ -52,8 +53,14 @@ void SpinEdit::fixup(QString& input) const {
 }
 
 void SpinEdit::stepBy(int steps) {
+    // A screen reader says the new value once; the text replaced and selected on the way would
+    // make it say pieces of it ("unselected", "0", "selected") beside the value.
+    setTextQuiet(this, true);
+    setTextQuiet(lineEdit(), true);
     setValue(value() + steps);
     selectAll();
+    setTextQuiet(this, false);
+    setTextQuiet(lineEdit(), false);
 }
 
 QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const {

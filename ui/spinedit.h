@@ -8,6 +8,11 @@ namespace kerbona::ui {
 
 class SpinEdit : public QAbstractSpinBox {
     Q_OBJECT
+    // Read by Qt's accessible interface of a spin box, which a screen reader asks for the value
+    // it says after each change; without them every value reads 0 and only the first is said.
+    Q_PROPERTY(int value READ value)
+    Q_PROPERTY(int minimum READ minimum)
+    Q_PROPERTY(int maximum READ maximum)
 public:
     SpinEdit(int minimum, int maximum, QWidget* parent = nullptr);
 

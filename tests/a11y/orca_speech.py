@@ -51,9 +51,9 @@ for tool in ("Xvfb", "dbus-daemon", "xdotool", "xprop", "pulseaudio", "parec", "
 if not os.path.exists(LAUNCHER):
     skip("no at-spi-bus-launcher (Debian package at-spi2-core)")
 
-# The knight opens on E5 (row 5, column 5); the first removal takes F6; the next games open on
-# C3 and then H8.
-DRAWS = "5 5 6 6 3 3 8 8"
+# The knight opens on E5 (row 5, column 5); the first removal takes F6, the second H6; the next
+# games open on C3 and then H8; after them the draws go 1, 2, ...: B1 opens the fourth game.
+DRAWS = "5 5 6 6 6 8 3 3 8 8"
 
 scratch, runtime, home, work = rig.scratch_folders("kerbona-orca.")
 LOG = os.path.join(scratch, "orca.log")
@@ -142,7 +142,7 @@ def orca_settings(prefs):
 
 
 # "12:41:55.655508 - SPEECH OUTPUT: 'F7, huszár, 2. lépés'None": the text, then the voice.
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:None|\{.*\})$")
+SPOKEN = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?(?:None|\{.*\})$")
 
 
 class Orca:
@@ -180,11 +180,16 @@ class Orca:
                 with self.lock:
                     self.lines.extend(d.decode("utf-8", "replace").rstrip("\r") for d in done)
 
-    def spoken(self):
-        """Every phrase Orca has spoken so far, in order."""
+    def timed(self):
+        """Every phrase Orca has spoken so far, in order, with the second of the day it began."""
         with self.lock:
             lines = list(self.lines)
-        return [m.group(1) for m in map(SPOKEN.search, lines) if m]
+        return [(int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3)), m.group(4))
+                for m in map(SPOKEN.search, lines) if m]
+
+    def spoken(self):
+        """Every phrase Orca has spoken so far, in order."""
+        return [phrase for _, phrase in self.timed()]
 
     def mark(self):
         self.read = len(self.spoken())
@@ -261,84 +266,256 @@ def main():
         print("   ", phrase)
 
 
+# Orca's own words beside the game's: its echo of a key ends in a space ("escape "), and on the
+# way back from a dialog or a menu it names the window and the board it re-enters.
+def orca_own(phrase):
+    return phrase.endswith(" ") or phrase in ("Kerbona frame.", "Tábla panel.")
+
+
+# The news of a tick, which comes whenever the clock says, not after a key: squares gone.
+TICK_NEWS = re.compile(r"^[A-J]\d+(, [A-J]\d+)*, eltűnt$")
+COLUMNS = "ABCDEFGHIJ"
+JUMPS = ((1, 2), (2, 1), (-1, 2), (-2, 1), (1, -2), (2, -1), (-1, -2), (-2, -1))
+
+
+def place(name):
+    return int(name[1:]), COLUMNS.index(name[0]) + 1
+
+
+def name_of(row, col):
+    return f"{COLUMNS[col - 1]}{row}"
+
+
+def possible_moves(knight, taken):
+    """The free squares a knight's jump from knight, as the game names them, in its order."""
+    row, col = place(knight)
+    found = [(c, r) for dr, dc in JUMPS for r, c in [(row + dr, col + dc)]
+             if 1 <= r <= 10 and 1 <= c <= 10 and name_of(r, c) not in taken]
+    return ", ".join(name_of(r, c) for c, r in sorted(found))
+
+
+class Listener:
+    """What Orca says, judged strictly: after each key, the phrases expected in their order and
+    nothing else of the game's (Orca's own key echo and names excepted). A phrase left over after
+    one key's phrases is found at the next, which the game says after it; a final key closes."""
+
+    def __init__(self, env, orca):
+        self.env = env
+        self.orca = orca
+        self.cursor = orca.read  # the mark made before the game started
+        self.times = {}
+        self.gone = set()  # the squares of this game said to have gone
+
+    def new_game(self):
+        self.gone = set()
+
+    def tick_news(self, phrase):
+        """A removal's news: squares said to have gone, each for the first time in this game."""
+        if not TICK_NEWS.match(phrase):
+            return False
+        places = set(phrase[:-len(", eltűnt")].split(", "))
+        if places & self.gone:
+            return False
+        self.gone |= places
+        return True
+
+    def key(self, name):
+        xdo(self.env, "key", name)
+
+    def expect(self, patterns, what, seconds=15, ticks=True):
+        """Waits for the patterns in order; every other phrase of the game's since the last
+        expectation is a failure. With ticks, a removal's news may come between (the clock's)."""
+        end = time.time() + seconds
+        gone = set(self.gone)
+        while True:
+            self.gone = set(gone)
+            said = self.orca.timed()[self.cursor:]
+            matched, extras, used = [], [], 0
+            for i, (when, phrase) in enumerate(said):
+                if len(matched) < len(patterns) and re.search(patterns[len(matched)], phrase):
+                    matched.append((when, phrase))
+                    used = i + 1
+                    if len(matched) == len(patterns):
+                        break
+                elif not orca_own(phrase) and not (ticks and self.tick_news(phrase)):
+                    extras.append(phrase)
+            done = len(matched) == len(patterns)
+            if done or time.time() > end or self.orca.proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        for _, phrase in matched:
+            if TICK_NEWS.match(phrase):
+                self.gone |= set(phrase[:-len(", eltűnt")].split(", "))
+        heard = [p for _, p in said]
+        check(done and not extras,
+              f"{what}: {patterns!r}" + ("" if done and not extras else
+                                         f" (Orca spoke {heard[-8:]!r}; not expected: {extras!r})"))
+        self.cursor += used if done else len(said)
+        return matched if done else None
+
+    def press(self, name, patterns, what, **kw):
+        """A key, and exactly what it should make Orca say."""
+        self.key(name)
+        return self.expect(patterns if isinstance(patterns, list) else [patterns], what, **kw)
+
+    def timed_key(self, name, pattern, what):
+        """A key and its phrase, with the time from Orca's echo of the key to the phrase."""
+        echo = re.escape(name) + " $"
+        m = self.press(name, [echo, pattern], what)
+        if m:
+            self.times.setdefault(what, []).append(round((m[1][0] - m[0][0]) * 1000))
+
+    def walk(self, keys, squares, what):
+        """Arrow keys one at a time, each with the square it reaches."""
+        for key, square in zip(keys, squares):
+            self.press(key, "^" + square + r" push button\.$", f"{what}: {key} to {square}")
+
+
 def play(env, orca):
-    def keys(*names):
-        orca.mark()
-        for k in names:
-            xdo(env, "key", k)
-
-    def heard(pattern, what, seconds=15):
-        m = orca.wait(pattern, seconds)
-        check(m is not None, f"{what}: {pattern!r} (Orca spoke {orca.since()[-4:]!r})")
-        return m
-
-    heard(r"^E5, huszár, 1\. lépés push button", "at the start, the knight's square")
-    keys("Down", "Down", "Right")
-    heard(r"^F7, szabad, 2\. lehetséges lépés push button", "the arrows reach F7")
-    keys("space")
-    heard(r"^F7, huszár, 2\. lépés$", "a move: the new square and the move number")
-    keys("space")
-    heard(r"^Szabálytalan lépés$", "a refused move")
-    keys("p")
-    heard(r"^Pontszám: \d+, idő: 00:\d\d$", "P says the score and the time")
-    keys("Up")
-    heard(r"^F6, szabad push button", "the focus frame on F6")
-    heard(r"^F6, eltűnt$", "the removal of the square under the focus frame", 20)
-    keys("F3")
-    heard(r"^F3 ?$", "F3 reaches the screen reader as a key press (its key echo)")
-    heard(r"^Szünet$", "F3 pauses")
-    keys("F3")
-    heard(r"^F3 ?$", "F3 again reaches the screen reader")
-    heard(r"^Folytatás, F6, eltűnt$", "F3 again resumes")
-    keys("F2")
-    heard(r"^C3, huszár, 1\. lépés push button\.$", "F2, a new game: the knight's square")
-    heard(r"^Új játék\.?$", "and, said with it, that it is a new game")
-    keys("F10")
-    heard(r"Vége a játéknak.*Elért pontszám: 0", "the end with no place, with its score")
-    keys("Return")
-    heard(r"H8, huszár, 1\. lépés", "the next game, back on the board")
-    keys("Up", "Up", "Left")
-    heard(r"^G6, szabad, 2\. lehetséges lépés push button", "the arrows reach G6")
-    keys("space")
-    heard(r"^G6, huszár, 2\. lépés$", "a move in the second game")
+    say = Listener(env, orca)
+    say.expect([r"^E5, huszár, 1\. lépés push button"], "at the start, the knight's square", 30)
+    say.press("l", "^Lehetséges lépések: " + possible_moves("E5", {"E5"}) + "$",
+              "L at the start: the knight's moves")
+    say.walk(["Down", "Down", "Right"],
+             ["E6, szabad", "E7, szabad", r"F7, szabad, 2\. lehetséges lépés"], "the arrows")
+    say.timed_key("space", r"^F7, huszár, 2\. lépés$", "a move")
+    say.press("space", [r"^space $", r"^Szabálytalan lépés$"], "a refused move")
+    taken = {"E5", "F7"}
+    say.press("l", "^Lehetséges lépések: " + possible_moves("F7", taken) + "$",
+              "L after a move, with hints on")
+    say.press("p", r"^Pontszám: \d+, idő: 00:\d\d$", "P says the score and the time")
+    say.walk(["Up"], ["F6, szabad"], "the focus frame")
+    say.expect([r"^F6, eltűnt$"], "the removal of the square under the focus frame", 30,
+               ticks=False)
+    say.timed_key("F3", r"^Szünet$", "pause")
+    say.timed_key("F3", r"^Folytatás, F6, eltűnt$", "resume")
+    # The second removal takes H6, one of the knight's moves, away from the frame.
+    say.expect([r"^H6, eltűnt$"], "the removal of one of the knight's moves", 30, ticks=False)
+    taken |= {"F6", "H6"}
+    say.press("l", "^Lehetséges lépések: " + possible_moves("F7", taken) + "$",
+              "L after a removal")
+    say.new_game()
+    say.press("F2", [r"^F2 $", r"^C3, huszár, 1\. lépés push button\.$", r"^Új játék\.?$"],
+              "F2, a new game: the knight's square, then that it is a new game")
+    say.press("F10", [r"Vége a játéknak.*Elért pontszám: 0", r"^OK push button\.$"],
+              "the end with no place, with its score")
+    say.new_game()
+    say.press("Return", r"^H8, huszár, 1\. lépés push button", "the next game, back on the board")
+    say.walk(["Up", "Up", "Left"], ["H7, szabad", "H6, szabad", r"G6, szabad, 2\. lehetséges lépés"],
+             "the arrows in the second game")
+    say.timed_key("space", r"^G6, huszár, 2\. lépés$", "a move")
     # A second move: the score (4 + 5) stays above nothing for the seconds a slow machine takes.
-    keys("Up", "Up", "Left")
-    heard(r"^F4, szabad, 3\. lehetséges lépés push button", "the arrows reach F4")
-    keys("space")
-    heard(r"^F4, huszár, 3\. lépés$", "the next move")
-    keys("F10")
-    heard(r"Gratula!.*\d+ ponttal feljutott a legjobbak listájára!.*Helyezés a listán: 2\.",
-          "a best result, with its score and its place")
-    keys("Return")
-    heard(r"huszár, 1\. lépés", "the game after the best result, back on the board")
+    say.walk(["Up", "Up", "Left"], ["G5, szabad", "G4, szabad", r"F4, szabad, 3\. lehetséges lépés"],
+             "the arrows to the next move")
+    say.timed_key("space", r"^F4, huszár, 3\. lépés$", "a move")
+    m = say.press("F10", [r"Gratula!.*\d+ ponttal feljutott a legjobbak listájára!.*Helyezés a listán: "
+                          r"2\.", r"^Játékosnév text"], "a best result, with its score and its place")
+    # The score the result went in with: 9 less a point for each second the clock has ticked.
+    score = re.search(r"(\d+) ponttal", m[0][1]).group(1) if m else "9"
+    say.new_game()
+    say.press("Return", [r"^B1, huszár, 1\. lépés push button\.$",
+                         r"^2\. hely a legjobbak listáján\.?$"],
+              "the game after the best result, back on the board, with the new place")
+
+    # Paused, the menu's pause item is read with its mark.
+    say.timed_key("F3", r"^Szünet$", "pause")
+    say.press("alt+t", r"^Új játék", "alt+t in a pause")
+    time.sleep(0.3)
+    say.press("Down", r"^Szünet / indítás checked\.$", "the pause item is checked in a pause")
+    say.press("Escape", r"^Játék\.$", "Escape closes the menu onto its title")
+    say.press("Escape", r"^B1, rejtve push button\.$", "the menu bar left, in a pause")
+    say.timed_key("F3", r"^Folytatás, B1, huszár, 1\. lépés$", "resume")
 
     # Each menu opens with one Alt and letter and stays open: the next item is read on Down.
-    menus = [("alt+t", "Új játék", "Szünet / indítás"),
-             ("alt+e", "Általános beállítások...", "Legjobbak listájának törlése..."),
-             ("alt+s", "Témakörök...", "Névjegy...")]
-    for key, first, second in menus * 2:
-        keys(key)
-        heard("^" + re.escape(first), f"{key} opens its menu on its first item")
+    menus = [("alt+t", "Új játék", "Szünet / indítás", "Játék"),
+             ("alt+e", "Általános beállítások...", "Legjobbak listájának törlése...", "Beállítások"),
+             ("alt+s", "Témakörök...", "Névjegy...", "Súgó")]
+    for key, first, second, title in menus * 2:
+        say.press(key, "^" + re.escape(first), f"{key} opens its menu on its first item")
         time.sleep(0.3)
-        keys("Down")
-        heard("^" + re.escape(second), f"the menu of {key} is still open for Down")
+        say.press("Down", "^" + re.escape(second), f"the menu of {key} is still open for Down")
         # Escape closes the menu onto its title in the menu bar, and Escape again leaves that.
-        keys("Escape")
-        knight = r"huszár, 1\. lépés push button"
-        m = orca.wait(r"^(Játék|Beállítások|Súgó)\.$|" + knight, 10)
-        if m and "huszár" not in m.group(0):
-            keys("Escape")
-            m = orca.wait(knight, 10)
-        check(m is not None, "the menu closed, the focus is on the knight: " + repr(orca.since()[-4:]))
+        say.press("Escape", "^" + re.escape(title) + r"\.$", "Escape closes the menu onto its title")
+        say.press("Escape", r"^B1, huszár, 1\. lépés push button\.$",
+                  "the menu bar left, the focus is on the knight")
 
-    # The settings pause the game while they are open; closed, the board is on view again and
-    # the focus is on the knight's square as it is then.
-    keys("F9")
-    heard(r"Beállítások dialog", "F9 opens the settings")
-    keys("Return")
-    m = heard(r"huszár, 1\. lépés push button", "the settings closed, the focus is on the knight")
-    check(m is not None and not any("rejtve" in p for p in orca.spoken()[-6:]),
-          "no hidden square is read as the settings close: " + repr(orca.spoken()[-6:]))
+    # The settings: each change the player makes is said once, with its new value, by the
+    # control that has the focus; the number boxes that follow the track bar stay quiet.
+    say.press("F9", [r"^Beállítások dialog", r"^OK push button"], "F9 opens the settings")
+    count = "Egyszerre eltüntetett mezők száma"
+    say.press("Tab", [r"^ Nehézségi szint  panel\.$", "^" + count + r" 1 spin button\.$"],
+              "Tab to the number of squares, in its group")
+    for key, value in (("Up", 2), ("Up", 3), ("Down", 2), ("Down", 1)):
+        say.press(key, f"^{value}\\.?$", f"{key} in the number of squares: {value}")
+    seconds = "Másodpercek két eltüntetés között"
+    say.press("Tab", "^" + seconds + r" 10 spin button\.$", "Tab to the seconds")
+    for key, value in (("Down", 9), ("Down", 8), ("Up", 9), ("Up", 10)):
+        say.press(key, f"^{value}\\.?$", f"{key} in the seconds: {value}")
+    say.press("shift+Tab", "^" + count + r" 1 spin button\.$",
+              "back on the number of squares: the value last said is the value it holds")
+    say.press("Tab", "^" + seconds + r" 10 spin button\.$", "and on the seconds")
+    say.press("Tab", [r"^Nehézségi szint slider 0\.$", r"^Balra könnyebb, jobbra nehezebb\.$"],
+              "Tab to the track bar, with its description")
+    for key, fields, secs in (("Right", 1, 9), ("Right", 1, 8), ("Left", 1, 9), ("Left", 1, 10)):
+        say.press(key, f"^{fields} mező, {secs} másodpercenként$",
+                  f"{key} on the track bar: {fields} squares every {secs} seconds")
+    hints = "Lehetséges mezők automatikus felderítése és jelölése"
+    say.press("Tab", "^" + hints + " check box checked", "Tab to the hints")
+    say.press("space", [r"^space $", r"^not checked\.?$"], "space turns the hints off")
+    # The name's text is selected as the focus comes; Orca says the selection before the field and
+    # again after it. A plain Qt 6.4 line edit is read the same way, with the last letter left
+    # out of the second ("Vendé selected."): Qt's, not the game's, so either is taken here.
+    say.press("Tab", [r"^Vendég$", r"^selected$", r"^ Alapértelmezett játékosnév  panel\.$",
+                      r"^Alapértelmezett játékosnév text\.$", r"^Vendég? selected\.$"],
+              "Tab to the name")
+    # A radio button is said as its group, its caption, then its state and role.
+    say.press("Tab", [r"^Text unselected\.$", r"^ Kezdő lépés  panel\.$", r"^Számítógép\.$",
+                      r"^selected radio button$"], "Tab to the first move")
+    say.press("Up", [r"^Játékos\.$", r"^selected radio button$"],
+              "Up chooses the player's first move, said once")
+    say.press("Return", [r"^return $", r"^B1, huszár, 1\. lépés push button\.$"],
+              "the settings closed, the focus is on the knight")
+
+    # With the hints off, L still says the moves; the squares carry no numbers.
+    say.press("l", "^Lehetséges lépések: " + possible_moves("B1", {"B1"}) + "$",
+              "L with hints off")
+    # The marks made before the hints went off stay until the next move, as on the screen.
+    say.walk(["Down", "Down", "Right"],
+             ["B2, szabad", "B3, szabad", r"C3, szabad, 2\. lehetséges lépés"],
+             "the arrows with hints off")
+    say.timed_key("space", r"^C3, huszár, 2\. lépés$", "a move")
+    say.press("l", "^Lehetséges lépések: " + possible_moves("C3", {"B1", "C3"}) + "$",
+              "L after a move, with hints off")
+    # D5 is one of them, and carries no number now.
+    say.walk(["Down", "Down", "Right"], ["C4, szabad", "C5, szabad", "D5, szabad"],
+             "the arrows to a possible move with hints off")
+    # The next game is the player's to open: the knight stands nowhere, and any square may start.
+    say.new_game()
+    say.press("F2", [r"^F2 $", r"^Új játék, D5, szabad$"], "F2, a game the player opens")
+    say.press("l", r"^Lehetséges lépések: bármelyik mező$", "L before the first move")
+    # E reads the best results as a table, row by row, each cell with its heading; Escape comes
+    # back to the board.
+    def row(place, name, points):
+        return [f"^{place}\\.$", f"^Név: {re.escape(name)}\\.?$", f"^Pont: {points}\\.$",
+                r"^Mód: 1 / 10\.$", r"^Idő: 00:\d\d\.$"]
+    say.press("e", [r"^Legjobb eredmények\.$", r"^table with 11 rows 5 columns\.?$"]
+              + row(1, "Profi", 1000), "E reads the table, from its selected row")
+    say.press("Down", row(2, "Vendég", score), "Down in the table: the new result")
+    for place in range(3, 11):
+        say.press("Down", row(place, "- - -", 0), f"Down in the table: place {place}")
+    say.press("Escape", r"^D5, szabad push button\.$", "Escape leaves the table")
+    # About reads every line it shows.
+    say.press("alt+s", r"^Témakörök", "alt+s opens the help menu")
+    time.sleep(0.3)
+    say.press("Down", r"^Névjegy", "Down to About")
+    say.press("Return", [r"^Kerbona névjegye dialog Windows 95 / 98, Verzió: 1\.31 A Kerbona a "
+                         r"Kerbona fejlesztőinek munkája\. Minden jog fenntartva\.$",
+                         r"^OK push button\.$"], "About reads every line")
+    say.press("Return", r"^D5, szabad push button\.$", "About closed, back on the board")
+    # A last key closes: anything left over from the last key came before its phrase.
+    say.press("p", r"^Pontszám: \d+, idő: \d\d:\d\d$", "P at the end")
+    for what, times in say.times.items():
+        print(f"key to speech, {what}: {times} ms")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,45 @@ TEST(Clock, KeepsItsPeriodHoweverFastThePlayerClicks) {
     EXPECT_EQ(t.game.Secs, 1);
     t.window.clock.advance(1000);
     EXPECT_EQ(t.game.Secs, 2);
+}
+
+// The possible moves are the squares the hints mark, with the hints on or off.
+TEST(PossibleMoves, AreTheFreeSquaresAKnightsJumpAwayThatTheHintsMark) {
+    for (const bool hints : {true, false}) {
+        SCOPED_TRACE(hints ? "hints on" : "hints off");
+        Table t;
+        t.window.live.setHintsOn(hints);
+        t.computerOpensAt(5, 5);
+        t.game.clickSquare(6, 7);
+        t.window.clock.advance(100);
+        const auto moves = t.game.possibleMoves();
+        const std::set<std::pair<int, int>> got(moves.begin(), moves.end());
+        // From (6, 7): (5, 5) is visited, the other seven are free.
+        const std::set<std::pair<int, int>> want{{7, 5}, {7, 9}, {8, 6}, {8, 8},
+                                                 {5, 9}, {4, 6}, {4, 8}};
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(moves.size(), got.size());
+        if (hints)
+            EXPECT_EQ(t.hintSquares(), want);
+        else
+            EXPECT_TRUE(t.hintSquares().empty());
+        EXPECT_FALSE(t.game.anySquareMayStart());
+    }
+}
+
+TEST(PossibleMoves, NoneBeforeThePlayersFirstMoveWhichMayGoAnywhere) {
+    Table t;
+    t.computerOpensAt(5, 5);
+    t.game.clickSquare(6, 7);
+    t.playerOpens();  // the last game's knight is no knight of this one
+    EXPECT_TRUE(t.game.possibleMoves().empty());
+    EXPECT_TRUE(t.game.anySquareMayStart());
+    t.game.clickSquare(1, 1);
+    const auto moves = t.game.possibleMoves();
+    const std::set<std::pair<int, int>> got(moves.begin(), moves.end());
+    const std::set<std::pair<int, int>> want{{2, 3}, {3, 2}};
+    EXPECT_EQ(got, want);
+    EXPECT_FALSE(t.game.anySquareMayStart());
 }
 
 }  // namespace
