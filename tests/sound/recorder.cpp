@@ -128,15 +128,24 @@ Server::~Server() {
 }
 
 bool Server::start(std::string& why) {
-    if (mkfifo(pipe_.c_str(), 0600) != 0) {
-        why = "mkfifo: " + std::string(std::strerror(errno));
-        return false;
-    }
-    // Open before the server does, so that nothing it writes is lost.
-    fd_ = open(pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    std::size_t before = 0;
     if (fd_ < 0) {
-        why = "open the pipe: " + std::string(std::strerror(errno));
-        return false;
+        if (mkfifo(pipe_.c_str(), 0600) != 0) {
+            why = "mkfifo: " + std::string(std::strerror(errno));
+            return false;
+        }
+        // Open before the server does, so that nothing it writes is lost.
+        fd_ = open(pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) {
+            why = "open the pipe: " + std::string(std::strerror(errno));
+            return false;
+        }
+    } else {
+        // A server again: its blocks are timed apart from the last one's.
+        const std::lock_guard<std::mutex> hold(lock_);
+        runs_.push_back(reads_.size());
+        before = samples_.size();
+        unlink(socket_.c_str());
     }
     const std::string log = dir_ + "/pulse.log";
     pid_ = fork();
@@ -157,7 +166,8 @@ bool Server::start(std::string& why) {
                native.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    reader_ = std::thread([this] { read(); });
+    if (!reader_.joinable())
+        reader_ = std::thread([this] { read(); });
     // Up when its socket is there and its sink writes.
     const double deadline = nowMs() + 10000;
     while (nowMs() < deadline) {
@@ -171,7 +181,7 @@ bool Server::start(std::string& why) {
         }
         struct stat st {};
         // A second of output first: the sink may write ahead as it starts.
-        if (stat(socket_.c_str(), &st) == 0 && size() > kSinkRate)
+        if (stat(socket_.c_str(), &st) == 0 && size() > before + kSinkRate)
             return true;
         usleep(10000);
     }
@@ -185,6 +195,28 @@ void Server::kill() {
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
+}
+
+void Server::stop() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
+bool Server::hasGameStream() const {
+    const std::string command =
+        "PULSE_SERVER=unix:" + socket_ + " pactl list sink-inputs 2> /dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+        return false;
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;)
+        text.append(buf, n);
+    pclose(out);
+    return text.find("application.name = \"Kerbona\"") != std::string::npos;
 }
 
 void Server::read() {
@@ -238,8 +270,17 @@ double Server::timeOf(std::size_t k) const {
     auto r = std::upper_bound(reads_.begin(), reads_.end(), k,
                               [](std::size_t i, const Read& read) { return i < read.end; });
     const auto at = r - reads_.begin();
-    const long from = std::max(0L, long(at) - 100),
-               to = std::min(long(reads_.size()), long(at) + 100);
+    // Within the run of the server that played it: a restarted server's clock starts anew.
+    long runFrom = 0, runTo = long(reads_.size());
+    for (const std::size_t run : runs_) {
+        if (long(run) <= at)
+            runFrom = long(run);
+        else {
+            runTo = long(run);
+            break;
+        }
+    }
+    const long from = std::max(runFrom, long(at) - 100), to = std::min(runTo, long(at) + 100);
     std::vector<double> starts;
     for (long i = from; i < to; ++i) {
         const Read& read = reads_[std::size_t(i)];

@@ -38,9 +38,13 @@ class Server {
 public:
     explicit Server(std::string dir);  // socket, pipe and the server's files go there
     ~Server();
-    // Starts the server and the reader; false with a reason when no server could start.
+    // Starts the server and the reader; false with a reason when no server could start. Again
+    // after stop() or kill(): a new server at the same socket, its output read on.
     bool start(std::string& why);
     void kill();  // SIGKILL, as a server that dies
+    void stop();  // SIGTERM, as a restart of the player's sound server begins
+    // Whether the server lists a playback stream of the game's (its client named Kerbona).
+    bool hasGameStream() const;
     const std::string& socket() const { return socket_; }
 
     // The output so far, and the sink's clock: sample k was played at timeOf(k).
@@ -64,6 +68,7 @@ private:
         std::size_t end;  // samples read in all after it
     };
     std::vector<Read> reads_;
+    std::vector<std::size_t> runs_;  // the first read of each server's run after the first
 };
 
 }  // namespace hear
