@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -112,11 +114,26 @@ Clip writeTone(const std::string& path, double hz, double ms) {
     return clip;
 }
 
+bool Server::pipeWire() {
+    const char* kind = std::getenv("KERBONA_HEAR_SERVER");
+    return kind && std::strcmp(kind, "pipewire") == 0;
+}
+
+const char* Server::name() {
+    return pipeWire() ? "PipeWire" : "PulseAudio";
+}
+
 Server::Server(std::string dir)
-    : dir_(std::move(dir)), socket_(dir_ + "/pulse.socket"), pipe_(dir_ + "/heard.pipe") {}
+    : dir_(std::move(dir)),
+      socket_(pipeWire() ? dir_ + "/pulse/native" : dir_ + "/pulse.socket"),
+      pipe_(dir_ + "/heard.pipe") {}
 
 Server::~Server() {
     kill();
+    if (bus_ > 0) {
+        ::kill(bus_, SIGKILL);
+        waitpid(bus_, nullptr, 0);
+    }
     {
         const std::lock_guard<std::mutex> hold(lock_);
         stop_ = true;
@@ -125,6 +142,50 @@ Server::~Server() {
         reader_.join();
     if (fd_ >= 0)
         close(fd_);
+}
+
+pid_t Server::spawn(const std::vector<std::string>& args, const std::string& log) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a probe that was killed
+        const std::string home = dir_ + "/home";
+        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        setenv("PIPEWIRE_RUNTIME_DIR", dir_.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir_ + "/bus").c_str(), 1);
+        // The server reaches nothing of the test's display, nor another server.
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+            unsetenv(name);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+bool Server::pactl(const std::string& args, std::string* out) const {
+    const std::string command = "PULSE_SERVER='unix:" + socket_ + "' pactl " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        text.append(buf, n);
+    const int status = pclose(pipe);
+    if (out)
+        *out = text;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool Server::start(std::string& why) {
@@ -145,39 +206,23 @@ bool Server::start(std::string& why) {
         const std::lock_guard<std::mutex> hold(lock_);
         runs_.push_back(reads_.size());
         before = samples_.size();
-        unlink(socket_.c_str());
     }
-    const std::string log = dir_ + "/pulse.log";
-    pid_ = fork();
-    if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a probe that was killed
-        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-        setenv("HOME", dir_.c_str(), 1);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(out, 2);
-        const std::string sink = "--load=module-pipe-sink file=" + pipe_ +
-                                 " sink_name=heard format=s16le rate=44100 channels=1"
-                                 " use_system_clock_for_timing=yes";
-        const std::string native =
-            "--load=module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
-        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-               "--disable-shm=yes", "--use-pid-file=no", "--log-target=stderr", sink.c_str(),
-               native.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    unlink(socket_.c_str());
     if (!reader_.joinable())
         reader_ = std::thread([this] { read(); });
+    if (!(pipeWire() ? startPipeWire(why) : startPulseAudio(why)))
+        return false;
     // Up when its socket is there and its sink writes.
     const double deadline = nowMs() + 10000;
     while (nowMs() < deadline) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            std::ifstream in(log);
-            why = "the server ended: " + std::string((std::istreambuf_iterator<char>(in)),
-                                                     std::istreambuf_iterator<char>());
-            return false;
+        for (const pid_t pid : pids_) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                std::ifstream in(dir_ + "/server.log");
+                why = "the server ended: " + std::string((std::istreambuf_iterator<char>(in)),
+                                                         std::istreambuf_iterator<char>());
+                pids_.erase(std::find(pids_.begin(), pids_.end(), pid));
+                return false;
+            }
         }
         struct stat st {};
         // A second of output first: the sink may write ahead as it starts.
@@ -189,33 +234,104 @@ bool Server::start(std::string& why) {
     return false;
 }
 
-void Server::kill() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+bool Server::startPulseAudio(std::string&) {
+    const std::string sink = "--load=module-pipe-sink file=" + pipe_ +
+                             " sink_name=heard format=s16le rate=44100 channels=1"
+                             " use_system_clock_for_timing=yes";
+    const std::string native =
+        "--load=module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
+    unlink((dir_ + "/server.log").c_str());
+    pids_.push_back(
+        spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+               "--use-pid-file=no", "--log-target=stderr", sink, native},
+              dir_ + "/server.log"));
+    return true;
+}
+
+namespace {
+
+bool awaitPath(const std::string& path, double timeoutMs) {
+    const double deadline = nowMs() + timeoutMs;
+    struct stat st {};
+    while (stat(path.c_str(), &st) != 0) {
+        if (nowMs() > deadline)
+            return false;
+        usleep(10000);
     }
+    return true;
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+}  // namespace
+
+bool Server::startPipeWire(std::string& why) {
+    const std::string log = dir_ + "/server.log";
+    chmod(dir_.c_str(), 0700);
+    // Only the test's own sink: the session manager opens no device of the machine's.
+    writeFile(dir_ + "/home/.config/wireplumber/main.lua.d/51-only-the-pipe.lua",
+              "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\n"
+              "libcamera_monitor.enabled = false\n");
+    writeFile(dir_ + "/home/.config/wireplumber/bluetooth.lua.d/51-only-the-pipe.lua",
+              "bluez_monitor.enabled = false\n");
+    // Timeouts below are against a server that never comes up, not a guess at its speed.
+    if (bus_ < 0) {
+        bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--nosyslog",
+                      "--address=unix:path=" + dir_ + "/bus"},
+                     log);
+        if (!awaitPath(dir_ + "/bus", 10000)) {
+            why = "no session bus for PipeWire within 10 s";
+            return false;
+        }
+    }
+    pids_.push_back(spawn({"pipewire"}, log));
+    if (!awaitPath(dir_ + "/pipewire-0", 10000)) {
+        why = "pipewire made no socket within 10 s";
+        return false;
+    }
+    pids_.push_back(spawn({"wireplumber"}, log));
+    pids_.push_back(spawn({"pipewire-pulse"}, log));
+    if (!awaitPath(socket_, 10000)) {
+        why = "pipewire-pulse made no socket within 10 s";
+        return false;
+    }
+    // PipeWire's own pipe sink; always processed, so that it writes silence between clips too
+    // and its output keeps the system clock's pace all along.
+    std::string out;
+    if (!pactl("load-module module-pipe-sink file='" + pipe_ +
+                   "' sink_name=heard format=s16le rate=44100 channels=1"
+                   " sink_properties=node.always-process=true",
+               &out) ||
+        !pactl("set-default-sink heard", &out)) {
+        why = "no pipe sink on PipeWire: " + out;
+        return false;
+    }
+    return true;
+}
+
+void Server::end(int signal) {
+    // The protocol server first, the graph last, as a restart takes them down.
+    for (auto pid = pids_.rbegin(); pid != pids_.rend(); ++pid)
+        ::kill(*pid, signal);
+    for (const pid_t pid : pids_)
+        waitpid(pid, nullptr, 0);
+    pids_.clear();
+}
+
+void Server::kill() {
+    end(SIGKILL);
 }
 
 void Server::stop() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    end(SIGTERM);
 }
 
 bool Server::hasGameStream() const {
-    const std::string command =
-        "PULSE_SERVER=unix:" + socket_ + " pactl list sink-inputs 2> /dev/null";
-    FILE* out = popen(command.c_str(), "r");
-    if (!out)
-        return false;
     std::string text;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;)
-        text.append(buf, n);
-    pclose(out);
+    pactl("list sink-inputs", &text);
     return text.find("application.name = \"Kerbona\"") != std::string::npos;
 }
 

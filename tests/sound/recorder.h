@@ -1,5 +1,6 @@
-// What the sound server really played: a private PulseAudio whose only sink writes its output,
-// sample by sample and paced by the system clock, into a pipe that is read here all along.
+// What the sound server really played: a private PulseAudio, or PipeWire serving the same
+// protocol, whose only sink writes its output, sample by sample and paced by the system clock,
+// into a pipe that is read here all along.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +34,13 @@ Clip writeTone(const std::string& path, double hz, double ms);
 // Writes samples at the sink's rate as a mono 16-bit WAVE file (a failed run's recording).
 void writeWave(const std::string& path, const std::vector<float>& samples);
 
-// The private server and the reader of its sink.
+// The private server and the reader of its sink. PipeWire (pipewire, wireplumber and
+// pipewire-pulse, with a session bus of their own) where KERBONA_HEAR_SERVER is pipewire.
 class Server {
 public:
     explicit Server(std::string dir);  // socket, pipe and the server's files go there
+    static bool pipeWire();            // the server the probe starts is PipeWire
+    static const char* name();
     ~Server();
     // Starts the server and the reader; false with a reason when no server could start. Again
     // after stop() or kill(): a new server at the same socket, its output read on.
@@ -55,9 +59,17 @@ public:
 
 private:
     void read();
+    bool startPulseAudio(std::string& why);
+    bool startPipeWire(std::string& why);
+    // A process of the server's, its output in the named log; its environment is the scratch
+    // folder's alone.
+    pid_t spawn(const std::vector<std::string>& args, const std::string& log);
+    bool pactl(const std::string& args, std::string* out = nullptr) const;
+    void end(int signal);
 
     std::string dir_, socket_, pipe_;
-    int pid_ = -1;
+    std::vector<pid_t> pids_;  // the server's processes, in the order they started
+    pid_t bus_ = -1;           // PipeWire's session bus, kept over a restart
     int fd_ = -1;
     std::thread reader_;
     bool stop_ = false;
