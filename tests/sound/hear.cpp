@@ -98,9 +98,6 @@ void report(const char* name, const Verdict& v, std::size_t asked) {
     }
 }
 
-// What PipeWire left of cut clips where that was the only fault: the case is skipped with it.
-std::string pipeWireLeftovers;
-
 // Every clip cut by another leaves nothing of itself in the new one above -60 dB.
 void leftovers(const char* name, const Run& run, const Verdict& v) {
     double worst = -200, worstMissBad = -200;
@@ -123,19 +120,10 @@ void leftovers(const char* name, const Run& run, const Verdict& v) {
         "%s: %zu clips cut by another on %s, the loudest leftover %.1f dB; %d BAD cut by a "
         "MISS, the loudest leftover %.1f dB\n",
         name, v.cuts.size(), Server::name(), worst, missBad, worstMissBad);
-    if (!over)
-        return;
-    char what[300];
-    std::snprintf(what, sizeof what,
-                  "%s: %d of %zu cut clips left above -60 dB in the clip that cut them, up to "
-                  "%.1f dB",
-                  name, over, v.cuts.size(), worst);
-    // PipeWire 0.3.65 leaves a piece of a cut clip in the next whether the player flushes the
-    // stream or writes over what is queued; mending it needs more than the player's own stream.
-    if (Server::pipeWire())
-        pipeWireLeftovers = what;
-    else
-        fail(what);
+    if (over)
+        fail(std::string(name) + ": " + std::to_string(over) + " of " +
+             std::to_string(v.cuts.size()) +
+             " cut clips left above -60 dB in the clip that cut them");
 }
 
 std::size_t asked(const std::vector<Expected>& events) {
@@ -719,9 +707,6 @@ int main(int argc, char** argv) {
         std::printf("%d failure(s)\n", failures);
         return 1;
     }
-    if (!pipeWireLeftovers.empty())
-        skip("every clip was heard, but PipeWire leaves a cut clip in the one that cut it (" +
-             pipeWireLeftovers + "): a fault of the server's not yet worked around");
     std::printf("all passed\n");
     return 0;
 }

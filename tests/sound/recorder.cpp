@@ -277,6 +277,10 @@ bool Server::startPipeWire(std::string& why) {
               "libcamera_monitor.enabled = false\n");
     writeFile(dir_ + "/home/.config/wireplumber/bluetooth.lua.d/51-only-the-pipe.lua",
               "bluez_monitor.enabled = false\n");
+    // The graph at the pipe's rate: the clips are resampled once, as PulseAudio does, and what
+    // the sink played can be compared with them to -60 dB.
+    writeFile(dir_ + "/home/.config/pipewire/pipewire.conf.d/44100.conf",
+              "context.properties = { default.clock.rate = 44100 }\n");
     // Timeouts below are against a server that never comes up, not a guess at its speed.
     if (bus_ < 0) {
         bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--nosyslog",
