@@ -48,12 +48,16 @@ measure running "0a010101010106$(printf '56656e64e967%028d' 0)" click
 # and idle, against the same server alone: a stream that is never corked keeps the server's
 # graph running, and its device awake. A private server as a desktop runs it, its default set-up,
 # with a null sink for want of a device; PulseAudio, and PipeWire where it is installed.
-server_switches() { # PID...
-  local pid n=0
+server_switches() { # PID...   "thread count" a line
+  local pid
   for pid in "$@"; do
-    n=$((n + $(cat /proc/"$pid"/task/*/status 2> /dev/null | awk '/ctxt_switches/ {n += $2} END {print n + 0}')))
+    grep -H ctxt_switches /proc/"$pid"/task/*/status 2> /dev/null |
+      awk -F'[/:]' '{n[$5] += $NF} END {for (t in n) print t, n[t]}'
   done
-  echo "$n"
+}
+# The switches between two counts, of the threads in both and those that came meanwhile.
+switched() { # BEFORE AFTER
+  awk 'NR == FNR {was[$1] = $2; next} {n += $2 - ($1 in was ? was[$1] : 0)} END {print n + 0}' "$1" "$2"
 }
 server_pids=()
 stop_server() {
@@ -92,22 +96,22 @@ start_server() { # KIND DIR
   [ "$1" = pulseaudio ] || pactl load-module module-null-sink sink_name=idle > /dev/null
 }
 measure_server() { # KIND
-  local dir="$scratch/server-$1" work="$scratch/server-$1/game" s0 s1 alone open
+  local dir="$scratch/server-$1" work="$scratch/server-$1/game" alone open
   start_server "$1" "$dir"
   # The server's own processes, not the session bus.
   local own=("${server_pids[@]}")
   [ "$1" = pulseaudio ] || own=("${server_pids[@]:1}")
   sleep 8  # past the servers' suspend-on-idle (5 s)
-  s0=$(server_switches "${own[@]}"); sleep "$seconds"; s1=$(server_switches "${own[@]}")
-  alone=$((s1 - s0))
+  server_switches "${own[@]}" > "$dir/s0"; sleep "$seconds"; server_switches "${own[@]}" > "$dir/s1"
+  alone=$(switched "$dir/s0" "$dir/s1")
   mkdir -p "$work"
   echo "0a010001010106$(printf '56656e64e967%028d' 0)" | sed 's/../\\x&/g' | xargs -0 printf '%b' > "$work/KERBONA.SET"
   env -C "$work" QT_QPA_PLATFORM=xcb "$game" > /dev/null 2>&1 &
   pid=$!
   timeout 20 xdotool search --sync --onlyvisible --name '^Kerbona$' > /dev/null
   sleep 8  # the sound player loads after the first frame; then past the suspend-on-idle
-  s0=$(server_switches "${own[@]}"); sleep "$seconds"; s1=$(server_switches "${own[@]}")
-  open=$((s1 - s0))
+  server_switches "${own[@]}" > "$dir/s0"; sleep "$seconds"; server_switches "${own[@]}" > "$dir/s1"
+  open=$(switched "$dir/s0" "$dir/s1")
   kill "$pid"; wait "$pid" 2> /dev/null || true
   stop_server
   awk -v l="$1" -v a="$alone" -v o="$open" -v s="$seconds" \
