@@ -108,8 +108,15 @@ measure_server() { # KIND
   echo "0a010001010106$(printf '56656e64e967%028d' 0)" | sed 's/../\\x&/g' | xargs -0 printf '%b' > "$work/KERBONA.SET"
   env -C "$work" QT_QPA_PLATFORM=xcb "$game" > /dev/null 2>&1 &
   pid=$!
-  timeout 20 xdotool search --sync --onlyvisible --name '^Kerbona$' > /dev/null
-  sleep 8  # the sound player loads after the first frame; then past the suspend-on-idle
+  local id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kerbona$' | head -1)
+  sleep 1  # the sound player loads after the first frame
+  # A move and its clip, then a new game (silent): the game is open and idle, after a clip.
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xdotool mousemove $((X + 8 + 20)) $((Y + 18 + 7 + 20)) click 1
+  sleep 1
+  xdotool key --window "$id" F2
+  sleep 10  # past the cork (3 s after the clip) and the servers' suspend-on-idle (5 s)
   server_switches "${own[@]}" > "$dir/s0"; sleep "$seconds"; server_switches "${own[@]}" > "$dir/s1"
   open=$(switched "$dir/s0" "$dir/s1")
   kill "$pid"; wait "$pid" 2> /dev/null || true

@@ -27,9 +27,12 @@ constexpr pa_usec_t kQueuedUs = 20000;
 // A server that went away, or was not there, is looked for again when a clip is asked for, but
 // no sooner than this after the last try: a desktop with no sound server costs next to nothing.
 constexpr pa_usec_t kRetryUs = 3 * PA_USEC_PER_SEC;
-// How long after a clip's end, as written, the stream is corked: past the queue and a late
-// device, so that nothing of the clip is cut. Corked, the server's graph and the device can rest.
-constexpr pa_usec_t kRestAfterUs = 500 * PA_USEC_PER_MSEC;
+// How long after a clip's end, as written, the stream is corked, so that the server's graph and
+// the device can rest. A corked stream is heard a quantum of the resting graph later (up to
+// 25 ms on PipeWire) when it starts again; corked only after a few seconds of silence, a game
+// being played keeps its 6 ms, and the device can still suspend as soon as the server would
+// let it (PulseAudio and WirePlumber suspend a device after 5 s unused).
+constexpr pa_usec_t kRestAfterUs = 3 * PA_USEC_PER_SEC;
 
 struct Samples {
     const void* data = nullptr;
