@@ -119,11 +119,15 @@ measure_server() { # KIND
   sleep 10  # past the cork (3 s after the clip) and the servers' suspend-on-idle (5 s)
   server_switches "${own[@]}" > "$dir/s0"; sleep "$seconds"; server_switches "${own[@]}" > "$dir/s1"
   open=$(switched "$dir/s0" "$dir/s1")
+  # The game's stream as the server sees it: corked, or kept playing.
+  local stream
+  stream=$(pactl list sink-inputs 2> /dev/null | awk '/^Sink Input/ {c = ""} /Corked:/ {c = $2}
+    /application.name = "Kerbona"/ {s = (c == "yes" ? "corked" : "playing")} END {print s ? s : "none"}')
   kill "$pid"; wait "$pid" 2> /dev/null || true
   stop_server
-  awk -v l="$1" -v a="$alone" -v o="$open" -v s="$seconds" \
-    'BEGIN { printf "idle.%s.server_wakeups_per_s.alone %.1f\nidle.%s.server_wakeups_per_s.game_open %.1f\n",
-             l, a / s, l, o / s }'
+  awk -v l="$1" -v a="$alone" -v o="$open" -v s="$seconds" -v st="$stream" \
+    'BEGIN { printf "idle.%s.server_wakeups_per_s.alone %.1f\nidle.%s.server_wakeups_per_s.game_open %.1f (after a clip; the game'"'"'s stream %s)\n",
+             l, a / s, l, o / s, st }'
 }
 for kind in pulseaudio pipewire; do
   case $kind in

@@ -114,6 +114,8 @@ Clip writeTone(const std::string& path, double hz, double ms) {
     return clip;
 }
 
+bool Server::defaultPeriod = false;
+
 bool Server::pipeWire() {
     const char* kind = std::getenv("KERBONA_HEAR_SERVER");
     return kind && std::strcmp(kind, "pipewire") == 0;
@@ -278,9 +280,13 @@ bool Server::startPipeWire(std::string& why) {
     writeFile(dir_ + "/home/.config/wireplumber/bluetooth.lua.d/51-only-the-pipe.lua",
               "bluez_monitor.enabled = false\n");
     // The graph at the pipe's rate: the clips are resampled once, as PulseAudio does, and what
-    // the sink played can be compared with them to -60 dB.
-    writeFile(dir_ + "/home/.config/pipewire/pipewire.conf.d/44100.conf",
-              "context.properties = { default.clock.rate = 44100 }\n");
+    // the sink played can be compared with them to -60 dB. Unprivileged, PipeWire runs without
+    // the real-time priority a desktop's gets (no rtkit here): on a loaded machine its short
+    // default period came late and dropped samples mid-clip, so the judged cases give the graph
+    // a period of 1024 samples (23 ms); the benchmark keeps the default, as a player hears it.
+    writeFile(dir_ + "/home/.config/pipewire/pipewire.conf.d/kerbona-test.conf",
+              std::string("context.properties = { default.clock.rate = 44100") +
+                  (defaultPeriod ? "" : " default.clock.min-quantum = 1024") + " }\n");
     // Timeouts below are against a server that never comes up, not a guess at its speed.
     if (bus_ < 0) {
         bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--nosyslog",
