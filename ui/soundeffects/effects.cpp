@@ -98,8 +98,8 @@ void rest(pa_mainloop_api* api, pa_time_event* event, const timeval*, void*) {
 }
 
 // Starting a clip stops the one playing: what is queued is dropped, and the clip is written
-// where the device reads next. The stream plays as soon as its queue fills, and is corked once
-// the clip has run out: between clips the server has nothing of ours to run.
+// where the device reads next. The stream plays as soon as its queue fills, and is corked a few
+// seconds after the clip has run out: while nothing plays the server has nothing of ours to run.
 void startClip(Player& p, int clip) {
     const Samples& s = p.samples[clip];
     if (!s.data || !p.stream || pa_stream_get_state(p.stream) != PA_STREAM_READY)
