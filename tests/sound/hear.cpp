@@ -667,7 +667,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    Server::defaultPeriod = mode == "latency";
     if (mode == "late") {
         theRun.server = std::make_unique<Server>(theRun.scratch + "/pulse");
         std::filesystem::create_directories(theRun.scratch + "/pulse");

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -114,7 +115,21 @@ Clip writeTone(const std::string& path, double hz, double ms) {
     return clip;
 }
 
-bool Server::defaultPeriod = false;
+namespace {
+
+// Whether a thread of the process runs at real-time priority.
+bool realTime(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        const int policy = sched_getscheduler(pid_t(std::stol(task.path().filename().string())));
+        if (policy == SCHED_FIFO || policy == SCHED_RR)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool Server::pipeWire() {
     const char* kind = std::getenv("KERBONA_HEAR_SERVER");
@@ -228,8 +243,19 @@ bool Server::start(std::string& why) {
         }
         struct stat st {};
         // A second of output first: the sink may write ahead as it starts.
-        if (stat(socket_.c_str(), &st) == 0 && size() > before + kSinkRate)
+        if (stat(socket_.c_str(), &st) == 0 && size() > before + kSinkRate) {
+            // A desktop's PipeWire runs its graph at real-time priority (rtkit gives it).
+            // Without it, as an unprivileged user here, the graph came late on a loaded machine
+            // and dropped samples in the middle of clips: that judges the machine, not the game.
+            if (pipeWire() && !realTime(pids_.front())) {
+                why =
+                    "PipeWire got no real-time priority here (an unprivileged user, no rtkit): "
+                    "its graph drops samples on a loaded machine, so what it plays judges "
+                    "nothing";
+                return false;
+            }
             return true;
+        }
         usleep(10000);
     }
     why = "the server did not come up within 10 s";
@@ -280,13 +306,9 @@ bool Server::startPipeWire(std::string& why) {
     writeFile(dir_ + "/home/.config/wireplumber/bluetooth.lua.d/51-only-the-pipe.lua",
               "bluez_monitor.enabled = false\n");
     // The graph at the pipe's rate: the clips are resampled once, as PulseAudio does, and what
-    // the sink played can be compared with them to -60 dB. Unprivileged, PipeWire runs without
-    // the real-time priority a desktop's gets (no rtkit here): on a loaded machine its short
-    // default period came late and dropped samples mid-clip, so the judged cases give the graph
-    // a period of 1024 samples (23 ms); the benchmark keeps the default, as a player hears it.
+    // the sink played can be compared with them to -60 dB.
     writeFile(dir_ + "/home/.config/pipewire/pipewire.conf.d/kerbona-test.conf",
-              std::string("context.properties = { default.clock.rate = 44100") +
-                  (defaultPeriod ? "" : " default.clock.min-quantum = 1024") + " }\n");
+              "context.properties = { default.clock.rate = 44100 }\n");
     // Timeouts below are against a server that never comes up, not a guess at its speed.
     if (bus_ < 0) {
         bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--nosyslog",

@@ -40,7 +40,6 @@ class Server {
 public:
     explicit Server(std::string dir);  // socket, pipe and the server's files go there
     static bool pipeWire();            // the server the probe starts is PipeWire
-    static bool defaultPeriod;         // PipeWire's graph at its own period (the benchmark)
     static const char* name();
     ~Server();
     // Starts the server and the reader; false with a reason when no server could start. Again
