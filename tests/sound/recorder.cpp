@@ -122,7 +122,9 @@ bool realTime(pid_t pid) {
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        const int policy = sched_getscheduler(pid_t(std::stol(task.path().filename().string())));
+        // PipeWire asks for its real-time threads not to hand it on to a child.
+        const int policy = sched_getscheduler(pid_t(std::stol(task.path().filename().string()))) &
+                           ~SCHED_RESET_ON_FORK;
         if (policy == SCHED_FIFO || policy == SCHED_RR)
             return true;
     }
