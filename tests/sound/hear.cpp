@@ -605,8 +605,13 @@ void late(Run& run) {
     game.pump(500);
     playsOn(game, "before the server");
     std::string why;
-    if (!run.server->start(why))
+    if (!run.server->start(why)) {
+        if (!theRun.server->cannotRunHere()) {
+            std::printf("set-up fault: %s did not start: %s\n", Server::name(), why.c_str());
+            std::exit(1);
+        }
         skip("no sound server could start here: " + why.substr(0, 300));
+    }
     control(run);
     heardAgain(run, game, "once the server is up");
 }
@@ -674,8 +679,13 @@ int main(int argc, char** argv) {
         theRun.server = std::make_unique<Server>(theRun.scratch + "/pulse");
         std::filesystem::create_directories(theRun.scratch + "/pulse");
         std::string why;
-        if (!theRun.server->start(why))
+        if (!theRun.server->start(why)) {
+            if (!theRun.server->cannotRunHere()) {
+                std::printf("set-up fault: %s did not start: %s\n", Server::name(), why.c_str());
+                std::exit(1);
+            }
             skip("no sound server could start here: " + why.substr(0, 300));
+        }
         control(theRun);
     }
 

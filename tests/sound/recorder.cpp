@@ -250,6 +250,7 @@ bool Server::start(std::string& why) {
             // Without it, as an unprivileged user here, the graph came late on a loaded machine
             // and dropped samples in the middle of clips: that judges the machine, not the game.
             if (pipeWire() && !realTime(pids_.front())) {
+                cannotRunHere_ = true;
                 why =
                     "PipeWire got no real-time priority here (an unprivileged user, no rtkit): "
                     "its graph drops samples on a loaded machine, so what it plays judges "
@@ -334,13 +335,20 @@ bool Server::startPipeWire(std::string& why) {
     }
     // PipeWire's own pipe sink; always processed, so that it writes silence between clips too
     // and its output keeps the system clock's pace all along.
+    // pipewire-pulse answers before it has its own connection to the graph: until then it
+    // refuses the module ("Not supported"), so it is asked again.
     std::string out;
-    if (!pactl("load-module module-pipe-sink file='" + pipe_ +
-                   "' sink_name=heard format=s16le rate=44100 channels=1"
-                   " sink_properties=node.always-process=true",
-               &out) ||
-        !pactl("set-default-sink heard", &out)) {
-        why = "no pipe sink on PipeWire: " + out;
+    bool loaded = false;
+    for (const double deadline = nowMs() + 10000; !loaded && nowMs() < deadline;) {
+        loaded = pactl("load-module module-pipe-sink file='" + pipe_ +
+                           "' sink_name=heard format=s16le rate=44100 channels=1"
+                           " sink_properties=node.always-process=true",
+                       &out);
+        if (!loaded)
+            usleep(50000);
+    }
+    if (!loaded || !pactl("set-default-sink heard", &out)) {
+        why = "no pipe sink on PipeWire within 10 s: " + out;
         return false;
     }
     return true;

@@ -47,6 +47,9 @@ public:
     bool start(std::string& why);
     void kill();  // SIGKILL, as a server that dies
     void stop();  // SIGTERM, as a restart of the player's sound server begins
+    // Whether a server that did not start cannot run here (PulseAudio not starting at all, or
+    // PipeWire with no real-time priority), rather than failed: PipeWire's packages are there.
+    bool cannotRunHere() const { return !pipeWire() || cannotRunHere_; }
     // Whether the server lists a playback stream of the game's (its client named Kerbona).
     bool hasGameStream() const;
     const std::string& socket() const { return socket_; }
@@ -70,6 +73,7 @@ private:
     std::string dir_, socket_, pipe_;
     std::vector<pid_t> pids_;  // the server's processes, in the order they started
     pid_t bus_ = -1;           // PipeWire's session bus, kept over a restart
+    bool cannotRunHere_ = false;
     int fd_ = -1;
     std::thread reader_;
     bool stop_ = false;
