@@ -33,6 +33,7 @@ test=(
   libxdamage-dev                              # the start-up probe's clock to the first frame
   libxtst-dev                                 # the click probe presses and releases the mouse
   pulseaudio pulseaudio-utils                 # private sound servers: the quit and sound tests
+  pipewire pipewire-pulse wireplumber         # the sound tests on PipeWire, run privately
   weston                                      # a headless Wayland compositor for the tests
   at-spi2-core dbus-daemon python3-pyatspi    # a private accessibility bus, read as a screen reader
   orca speech-dispatcher                      # the screen reader the game is heard through, and its
@@ -126,5 +127,32 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   sudo=(sudo)
 fi
+
+# Debian's pipewire, pipewire-pulse and wireplumber enable their user units for every user when
+# first installed (deb-systemd-helper, as `systemctl --global enable`): at the next login PipeWire
+# would take the sound of a desktop that runs PulseAudio. The tests run PipeWire privately, so
+# the units keep the state they had: those that were not enabled are disabled again, which their
+# packages' later upgrades respect.
+user_units=(pipewire.socket pipewire.service pipewire-pulse.socket pipewire-pulse.service
+  wireplumber.service)
+enabled_links() { # UNIT
+  find /etc/systemd/user -path "*.wants/$1" 2> /dev/null
+}
+was_off=()
+for u in "${user_units[@]}"; do
+  [ -n "$(enabled_links "$u")" ] || was_off+=("$u")
+done
+
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+for u in "${was_off[@]}"; do
+  [ -n "$(enabled_links "$u")" ] || continue
+  echo "install-deps: $u was not enabled for users' sessions before; disabling it again"
+  if command -v systemctl > /dev/null; then
+    "${sudo[@]}" systemctl --global --quiet disable "$u"
+  else
+    mapfile -t links < <(enabled_links "$u")
+    "${sudo[@]}" rm -f "${links[@]}"
+  fi
+done

@@ -11,6 +11,10 @@
 //   no_server no sound server at all: the game plays on, silent, and quits at once
 //   killed    the server killed in the middle of a game: the game plays on and quits at once,
 //             and the next start has sound again
+//   returns   the server stopped in the middle of a game and started again: after the first
+//             clip once it is back, which may be lost, the game's stream comes back by itself
+//             and the next three clips are heard whole
+//   late      the game started before any server: likewise once a server comes up
 //   latency   the benchmark: COUNT refused clicks (200) with a first move every nine, release to
 //             the first sample heard
 // Every case but no_server first plays tones through paplay: a recorder that does not hear
@@ -92,6 +96,34 @@ void report(const char* name, const Verdict& v, std::size_t asked) {
         fail(std::string(name) + ": not every clip was heard as played");
         keepRecording(name);
     }
+}
+
+// Every clip cut by another leaves nothing of itself in the new one above -60 dB.
+void leftovers(const char* name, const Run& run, const Verdict& v) {
+    double worst = -200, worstMissBad = -200;
+    int missBad = 0, over = 0;
+    for (const Cut& cut : v.cuts) {
+        const double db = leftoverDb(*run.server, run.clips, cut);
+        worst = std::max(worst, db);
+        if (cut.clip == kBad && cut.by == kMiss) {
+            ++missBad;
+            worstMissBad = std::max(worstMissBad, db);
+        }
+        if (db > -60) {
+            ++over;
+            std::printf("  %s cut by %s at sample %zu: %.1f dB of it left\n",
+                        run.clips[std::size_t(cut.clip)].name.c_str(),
+                        run.clips[std::size_t(cut.by)].name.c_str(), cut.byAt, db);
+        }
+    }
+    std::printf(
+        "%s: %zu clips cut by another on %s, the loudest leftover %.1f dB; %d BAD cut by a "
+        "MISS, the loudest leftover %.1f dB\n",
+        name, v.cuts.size(), Server::name(), worst, missBad, worstMissBad);
+    if (over)
+        fail(std::string(name) + ": " + std::to_string(over) + " of " +
+             std::to_string(v.cuts.size()) +
+             " cut clips left above -60 dB in the clip that cut them");
 }
 
 std::size_t asked(const std::vector<Expected>& events) {
@@ -287,7 +319,9 @@ void moves(Run& run, int count) {
     const std::vector<Expected> events = play(game, count, 200, "m", 40, 2, nullptr);
     game.pump(800);
     const double quit = quitAtOnce(game, "after the moves");
-    report("moves", judge(*run.server, run.clips, events, -1, quit), asked(events));
+    const Verdict v = judge(*run.server, run.clips, events, -1, quit);
+    report("moves", v, asked(events));
+    leftovers("moves", run, v);
 }
 
 void mix(Run& run, int count) {
@@ -303,6 +337,7 @@ void mix(Run& run, int count) {
     const double quit = quitAtOnce(game, "after the mix");
     const Verdict v = judge(*run.server, run.clips, events, kMiss, quit);
     report("mix", v, asked(events));
+    leftovers("mix", run, v);
     // One removal a second of game time: most of their MISS must be found between the clicks.
     std::printf("mix: %d removals' MISS heard in %.0f s of game time\n", v.missFound, seconds);
     if (v.missFound < 0.8 * seconds)
@@ -492,6 +527,95 @@ void killed(Run& run) {
     report("the next start", judge(*run.server, run.clips, next, -1, quit), asked(next));
 }
 
+// Waits until the server lists the game's stream again: the first clip asked for after the
+// server came back sends the player looking for it, within its retry interval.
+bool awaitGameStream(Game& game, Server& server, double timeoutMs) {
+    const double deadline = nowMs() + timeoutMs;
+    while (nowMs() < deadline) {
+        if (server.hasGameStream())
+            return true;
+        game.pump(100);
+    }
+    return false;
+}
+
+// From a fresh board: a first move, the clip that sends the player back to the server, which may
+// be lost; once the game's stream is back, three refusals 1.2 s apart, each heard whole.
+void heardAgain(Run& run, Game& game, const char* name) {
+    game.key("F2");
+    if (!game.awaitFreshBoard(3000))
+        fail(std::string(name) + ": no fresh board after F2");
+    game.learnFreeSquares();
+    game.click(5, 5);
+    // Limited only against a player that never comes back; a busy machine needs a second or two.
+    if (!awaitGameStream(game, *run.server, 30000)) {
+        fail(std::string(name) + ": the game's stream did not come back to the server");
+        return;
+    }
+    std::vector<Expected> events;
+    for (int i = 0; i < 3; ++i) {
+        const double at = game.click(5, 5);
+        events.push_back({at, kBad, "refusal " + std::to_string(i + 1) + " after the return"});
+        waitUntil(at + 1200);
+    }
+    const double quit = quitAtOnce(game, name);
+    // A square removed ten seconds into the game: its MISS may cut a refusal.
+    const Verdict v = judge(*run.server, run.clips, events, kMiss, quit);
+    report(name, v, asked(events));
+    if (v.heard != 3)
+        fail(std::string(name) + ": " + std::to_string(v.heard) +
+             " of the three clips after the return heard whole");
+}
+
+void returns(Run& run) {
+    std::unique_ptr<Game> g;
+    Game& game = started(g, run, Settings{});
+    game.pump(1000);
+    game.learnFreeSquares();
+    std::vector<Expected> events;
+    events.push_back({game.click(5, 5), kStep, "the first move"});
+    game.pump(1200);
+    events.push_back({game.click(5, 5), kBad, "a refusal"});
+    game.pump(1200);
+    events.push_back({game.click(5, 5), kBad, "a refusal"});
+    game.pump(200);
+    report("before the stop", judge(*run.server, run.clips, events, -1), asked(events));
+    run.server->stop();  // in the middle of the refusal, as a restart does
+    game.pump(300);
+    game.key("F2");
+    game.awaitFreshBoard(3000);
+    playsOn(game, "while the server was away");
+    std::string why;
+    if (!run.server->start(why)) {
+        fail("the server did not start again: " + why);
+        return;
+    }
+    heardAgain(run, game, "after the return");
+}
+
+void late(Run& run) {
+    // The server's place is known, but nothing is there yet.
+    std::unique_ptr<Game> g;
+    g = std::make_unique<Game>(run.exe, run.scratch, Settings{}, run.pulse());
+    if (!g->awaitWindow(30000)) {
+        fail("before the server: the window did not appear: " + g->log());
+        return;
+    }
+    Game& game = *g;
+    game.pump(500);
+    playsOn(game, "before the server");
+    std::string why;
+    if (!run.server->start(why)) {
+        if (!theRun.server->cannotRunHere()) {
+            std::printf("set-up fault: %s did not start: %s\n", Server::name(), why.c_str());
+            std::exit(1);
+        }
+        skip("no sound server could start here: " + why.substr(0, 300));
+    }
+    control(run);
+    heardAgain(run, game, "once the server is up");
+}
+
 void latency(Run& run, int count) {
     std::unique_ptr<Game> g;
     Game& game = started(g, run, Settings{});
@@ -548,12 +672,20 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (mode != "no_server") {
+    if (mode == "late") {
+        theRun.server = std::make_unique<Server>(theRun.scratch + "/pulse");
+        std::filesystem::create_directories(theRun.scratch + "/pulse");
+    } else if (mode != "no_server") {
         theRun.server = std::make_unique<Server>(theRun.scratch + "/pulse");
         std::filesystem::create_directories(theRun.scratch + "/pulse");
         std::string why;
-        if (!theRun.server->start(why))
+        if (!theRun.server->start(why)) {
+            if (!theRun.server->cannotRunHere()) {
+                std::printf("set-up fault: %s did not start: %s\n", Server::name(), why.c_str());
+                std::exit(1);
+            }
             skip("no sound server could start here: " + why.substr(0, 300));
+        }
         control(theRun);
     }
 
@@ -571,6 +703,10 @@ int main(int argc, char** argv) {
         noServer(theRun);
     else if (mode == "killed")
         killed(theRun);
+    else if (mode == "returns")
+        returns(theRun);
+    else if (mode == "late")
+        late(theRun);
     else if (mode == "latency")
         latency(theRun, count ? count : 200);
     else {

@@ -5,7 +5,13 @@
 set -uo pipefail
 probe=$1 case=$2 game=$3 clips=$4 clicks=${5:-0}
 
-for tool in pulseaudio paplay Xvfb; do
+# The server is PulseAudio, or PipeWire where KERBONA_HEAR_SERVER says so.
+if [ "${KERBONA_HEAR_SERVER:-}" = pipewire ]; then
+  tools="pipewire wireplumber pipewire-pulse dbus-daemon pactl paplay Xvfb"
+else
+  tools="pulseaudio pactl paplay Xvfb"
+fi
+for tool in $tools; do
   command -v "$tool" > /dev/null || {
     echo "SKIPPED: no $tool here (scripts/install-deps.sh test installs it)"
     exit 77

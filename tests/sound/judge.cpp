@@ -99,6 +99,48 @@ struct Onset {
 
 }  // namespace
 
+double leftoverDb(const Server& server, const std::vector<Clip>& clips, const Cut& cut) {
+    const std::vector<float> rec = server.samples();
+    const std::vector<float>& old = clips[std::size_t(cut.clip)].samples;
+    const std::vector<float>& now = clips[std::size_t(cut.by)].samples;
+    constexpr std::size_t kEdge = kSinkRate / 500, kSpan = kSinkRate / 50;  // 2 ms, 20 ms
+    constexpr long kLag = 4;                     // the resamplers' phase, well under a millisecond
+    const std::size_t into = cut.byAt - cut.at;  // how far the cut clip had come
+    double loudestOld = 0;
+    for (std::size_t w = 0; w + kSpan <= old.size(); w += kSpan)
+        loudestOld = std::max(loudestOld, energy(old, w, kSpan));
+    double worst = 0;
+    for (std::size_t w = kEdge; w + kSpan <= now.size() && cut.byAt + w + kSpan <= cut.until &&
+                                cut.byAt + w + kSpan <= rec.size();
+         w += kSpan) {
+        for (long lag = -kLag; lag <= kLag; ++lag) {
+            const long from = long(into + w) + lag;
+            if (from < 0 || std::size_t(from) + kSpan > old.size())
+                continue;
+            // Only where the cut clip would still be sounding.
+            const double oo = energy(old, std::size_t(from), kSpan);
+            if (oo < 0.01 * loudestOld)
+                continue;
+            // The recording fitted as the new clip and the old one's continuation, each scaled.
+            double nn = 0, no = 0, rn = 0, ro = 0;
+            for (std::size_t i = 0; i < kSpan; ++i) {
+                const double n = now[w + i], o = old[std::size_t(from) + i],
+                             r = rec[cut.byAt + w + i];
+                nn += n * n;
+                no += n * o;
+                rn += r * n;
+                ro += r * o;
+            }
+            const double det = nn * oo - no * no;
+            if (det <= 1e-12 * nn * oo)
+                continue;
+            const double a = (nn * ro - no * rn) / det;
+            worst = std::max(worst, std::abs(a));
+        }
+    }
+    return worst > 0 ? 20 * std::log10(worst) : -200;
+}
+
 float loudest(const Server& server, double fromMs, double toMs) {
     const std::vector<float> rec = server.samples();
     float peak = 0;
@@ -188,6 +230,10 @@ Verdict judge(const Server& server, const std::vector<Clip>& clips,
         }
         if (next == end && end < rec.size() && n < clip.samples.size())
             ++v.cutByQuit;
+        if (j + 1 < onsets.size() && next == onsets[j + 1].at && n < clip.samples.size()) {
+            const std::size_t until = std::min(j + 2 < onsets.size() ? onsets[j + 2].at : end, end);
+            v.cuts.push_back({o.clip, onsets[j + 1].clip, o.at, next, until});
+        }
         if (o.event >= 0)
             ++v.heard;
         // After a clip that ended, silence until the next one, or a removal's MISS.

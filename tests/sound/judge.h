@@ -19,6 +19,13 @@ struct Expected {
     double withinMs = 400;  // how late after the event the clip may start
 };
 
+// A clip cut by the next: where each starts in the sink's output, and where the next one's sound
+// ends (its own end, or the clip after it).
+struct Cut {
+    int clip = -1, by = -1;
+    std::size_t at = 0, byAt = 0, until = 0;
+};
+
 struct Verdict {
     int heard = 0, lost = 0, broken = 0;
     int missFound = 0;              // MISS clips heard that no event asked for (timed removals)
@@ -26,6 +33,7 @@ struct Verdict {
     int cutByQuit = 0;              // clips still playing when the game was asked to quit
     std::vector<double> latencyMs;  // event to the clip's first sample at the sink
     std::vector<std::string> faults;
+    std::vector<Cut> cuts;
     bool passed() const { return lost == 0 && broken == 0 && unexplained == 0; }
 };
 
@@ -35,6 +43,11 @@ struct Verdict {
 Verdict judge(const Server& server, const std::vector<Clip>& clips,
               const std::vector<Expected>& events, int missClip,
               double quitMs = std::numeric_limits<double>::infinity());
+
+// What is left of a cut clip in the one that cut it, from the new clip's first 2 ms on (where the
+// cut's own edge lies): the loudest, in dB of the cut clip's own level, of the cut clip's
+// continuation (its own course, within 4 samples) found beside the new clip in any 20 ms of it.
+double leftoverDb(const Server& server, const std::vector<Clip>& clips, const Cut& cut);
 
 // The loudest sample played between the two moments.
 float loudest(const Server& server, double fromMs, double toMs);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -112,11 +115,44 @@ Clip writeTone(const std::string& path, double hz, double ms) {
     return clip;
 }
 
+namespace {
+
+// Whether a thread of the process runs at real-time priority.
+bool realTime(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        // PipeWire asks for its real-time threads not to hand it on to a child.
+        const int policy = sched_getscheduler(pid_t(std::stol(task.path().filename().string()))) &
+                           ~SCHED_RESET_ON_FORK;
+        if (policy == SCHED_FIFO || policy == SCHED_RR)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Server::pipeWire() {
+    const char* kind = std::getenv("KERBONA_HEAR_SERVER");
+    return kind && std::strcmp(kind, "pipewire") == 0;
+}
+
+const char* Server::name() {
+    return pipeWire() ? "PipeWire" : "PulseAudio";
+}
+
 Server::Server(std::string dir)
-    : dir_(std::move(dir)), socket_(dir_ + "/pulse.socket"), pipe_(dir_ + "/heard.pipe") {}
+    : dir_(std::move(dir)),
+      socket_(pipeWire() ? dir_ + "/pulse/native" : dir_ + "/pulse.socket"),
+      pipe_(dir_ + "/heard.pipe") {}
 
 Server::~Server() {
     kill();
+    if (bus_ > 0) {
+        ::kill(bus_, SIGKILL);
+        waitpid(bus_, nullptr, 0);
+    }
     {
         const std::lock_guard<std::mutex> hold(lock_);
         stop_ = true;
@@ -127,64 +163,218 @@ Server::~Server() {
         close(fd_);
 }
 
-bool Server::start(std::string& why) {
-    if (mkfifo(pipe_.c_str(), 0600) != 0) {
-        why = "mkfifo: " + std::string(std::strerror(errno));
-        return false;
-    }
-    // Open before the server does, so that nothing it writes is lost.
-    fd_ = open(pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) {
-        why = "open the pipe: " + std::string(std::strerror(errno));
-        return false;
-    }
-    const std::string log = dir_ + "/pulse.log";
-    pid_ = fork();
-    if (pid_ == 0) {
+pid_t Server::spawn(const std::vector<std::string>& args, const std::string& log) {
+    const pid_t pid = fork();
+    if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a probe that was killed
+        const std::string home = dir_ + "/home";
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-        setenv("HOME", dir_.c_str(), 1);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        setenv("PIPEWIRE_RUNTIME_DIR", dir_.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir_ + "/bus").c_str(), 1);
+        // The server reaches nothing of the test's display, nor another server.
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "PULSE_SERVER", "PIPEWIRE_REMOTE"})
+            unsetenv(name);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(out, 1);
         dup2(out, 2);
-        const std::string sink = "--load=module-pipe-sink file=" + pipe_ +
-                                 " sink_name=heard format=s16le rate=44100 channels=1"
-                                 " use_system_clock_for_timing=yes";
-        const std::string native =
-            "--load=module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
-        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-               "--disable-shm=yes", "--use-pid-file=no", "--log-target=stderr", sink.c_str(),
-               native.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
-    reader_ = std::thread([this] { read(); });
+    return pid;
+}
+
+bool Server::pactl(const std::string& args, std::string* out) const {
+    const std::string command = "PULSE_SERVER='unix:" + socket_ + "' pactl " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        text.append(buf, n);
+    const int status = pclose(pipe);
+    if (out)
+        *out = text;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool Server::start(std::string& why) {
+    std::size_t before = 0;
+    if (fd_ < 0) {
+        if (mkfifo(pipe_.c_str(), 0600) != 0) {
+            why = "mkfifo: " + std::string(std::strerror(errno));
+            return false;
+        }
+        // Open before the server does, so that nothing it writes is lost.
+        fd_ = open(pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) {
+            why = "open the pipe: " + std::string(std::strerror(errno));
+            return false;
+        }
+    } else {
+        // A server again: its blocks are timed apart from the last one's.
+        const std::lock_guard<std::mutex> hold(lock_);
+        runs_.push_back(reads_.size());
+        before = samples_.size();
+    }
+    unlink(socket_.c_str());
+    if (!reader_.joinable())
+        reader_ = std::thread([this] { read(); });
+    if (!(pipeWire() ? startPipeWire(why) : startPulseAudio(why)))
+        return false;
     // Up when its socket is there and its sink writes.
     const double deadline = nowMs() + 10000;
     while (nowMs() < deadline) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            std::ifstream in(log);
-            why = "the server ended: " + std::string((std::istreambuf_iterator<char>(in)),
-                                                     std::istreambuf_iterator<char>());
-            return false;
+        for (const pid_t pid : pids_) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                std::ifstream in(dir_ + "/server.log");
+                why = "the server ended: " + std::string((std::istreambuf_iterator<char>(in)),
+                                                         std::istreambuf_iterator<char>());
+                pids_.erase(std::find(pids_.begin(), pids_.end(), pid));
+                return false;
+            }
         }
         struct stat st {};
         // A second of output first: the sink may write ahead as it starts.
-        if (stat(socket_.c_str(), &st) == 0 && size() > kSinkRate)
+        if (stat(socket_.c_str(), &st) == 0 && size() > before + kSinkRate) {
+            // A desktop's PipeWire runs its graph at real-time priority (rtkit gives it).
+            // Without it, as an unprivileged user here, the graph came late on a loaded machine
+            // and dropped samples in the middle of clips: that judges the machine, not the game.
+            if (pipeWire() && !realTime(pids_.front())) {
+                cannotRunHere_ = true;
+                why =
+                    "PipeWire got no real-time priority here (an unprivileged user, no rtkit): "
+                    "its graph drops samples on a loaded machine, so what it plays judges "
+                    "nothing";
+                return false;
+            }
             return true;
+        }
         usleep(10000);
     }
     why = "the server did not come up within 10 s";
     return false;
 }
 
-void Server::kill() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+bool Server::startPulseAudio(std::string&) {
+    const std::string sink = "--load=module-pipe-sink file=" + pipe_ +
+                             " sink_name=heard format=s16le rate=44100 channels=1"
+                             " use_system_clock_for_timing=yes";
+    const std::string native =
+        "--load=module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
+    unlink((dir_ + "/server.log").c_str());
+    pids_.push_back(
+        spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+               "--use-pid-file=no", "--log-target=stderr", sink, native},
+              dir_ + "/server.log"));
+    return true;
+}
+
+namespace {
+
+bool awaitPath(const std::string& path, double timeoutMs) {
+    const double deadline = nowMs() + timeoutMs;
+    struct stat st {};
+    while (stat(path.c_str(), &st) != 0) {
+        if (nowMs() > deadline)
+            return false;
+        usleep(10000);
     }
+    return true;
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+}  // namespace
+
+bool Server::startPipeWire(std::string& why) {
+    const std::string log = dir_ + "/server.log";
+    chmod(dir_.c_str(), 0700);
+    // Only the test's own sink: the session manager opens no device of the machine's.
+    writeFile(dir_ + "/home/.config/wireplumber/main.lua.d/51-only-the-pipe.lua",
+              "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\n"
+              "libcamera_monitor.enabled = false\n");
+    writeFile(dir_ + "/home/.config/wireplumber/bluetooth.lua.d/51-only-the-pipe.lua",
+              "bluez_monitor.enabled = false\n");
+    // The graph at the pipe's rate: the clips are resampled once, as PulseAudio does, and what
+    // the sink played can be compared with them to -60 dB.
+    writeFile(dir_ + "/home/.config/pipewire/pipewire.conf.d/kerbona-test.conf",
+              "context.properties = { default.clock.rate = 44100 }\n");
+    // Timeouts below are against a server that never comes up, not a guess at its speed.
+    if (bus_ < 0) {
+        bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--nosyslog",
+                      "--address=unix:path=" + dir_ + "/bus"},
+                     log);
+        if (!awaitPath(dir_ + "/bus", 10000)) {
+            why = "no session bus for PipeWire within 10 s";
+            return false;
+        }
+    }
+    pids_.push_back(spawn({"pipewire"}, log));
+    if (!awaitPath(dir_ + "/pipewire-0", 10000)) {
+        why = "pipewire made no socket within 10 s";
+        return false;
+    }
+    pids_.push_back(spawn({"wireplumber"}, log));
+    pids_.push_back(spawn({"pipewire-pulse"}, log));
+    if (!awaitPath(socket_, 10000)) {
+        why = "pipewire-pulse made no socket within 10 s";
+        return false;
+    }
+    // PipeWire's own pipe sink; always processed, so that it writes silence between clips too
+    // and its output keeps the system clock's pace all along.
+    // pipewire-pulse answers before it has its own connection to the graph: until then it
+    // refuses the module ("Not supported"), so it is asked again.
+    std::string out;
+    bool loaded = false;
+    for (const double deadline = nowMs() + 10000; !loaded && nowMs() < deadline;) {
+        loaded = pactl("load-module module-pipe-sink file='" + pipe_ +
+                           "' sink_name=heard format=s16le rate=44100 channels=1"
+                           " sink_properties=node.always-process=true",
+                       &out);
+        if (!loaded)
+            usleep(50000);
+    }
+    if (!loaded || !pactl("set-default-sink heard", &out)) {
+        why = "no pipe sink on PipeWire within 10 s: " + out;
+        return false;
+    }
+    return true;
+}
+
+void Server::end(int signal) {
+    // The protocol server first, the graph last, as a restart takes them down.
+    for (auto pid = pids_.rbegin(); pid != pids_.rend(); ++pid)
+        ::kill(*pid, signal);
+    for (const pid_t pid : pids_)
+        waitpid(pid, nullptr, 0);
+    pids_.clear();
+}
+
+void Server::kill() {
+    end(SIGKILL);
+}
+
+void Server::stop() {
+    end(SIGTERM);
+}
+
+bool Server::hasGameStream() const {
+    std::string text;
+    pactl("list sink-inputs", &text);
+    return text.find("application.name = \"Kerbona\"") != std::string::npos;
 }
 
 void Server::read() {
@@ -238,8 +428,17 @@ double Server::timeOf(std::size_t k) const {
     auto r = std::upper_bound(reads_.begin(), reads_.end(), k,
                               [](std::size_t i, const Read& read) { return i < read.end; });
     const auto at = r - reads_.begin();
-    const long from = std::max(0L, long(at) - 100),
-               to = std::min(long(reads_.size()), long(at) + 100);
+    // Within the run of the server that played it: a restarted server's clock starts anew.
+    long runFrom = 0, runTo = long(reads_.size());
+    for (const std::size_t run : runs_) {
+        if (long(run) <= at)
+            runFrom = long(run);
+        else {
+            runTo = long(run);
+            break;
+        }
+    }
+    const long from = std::max(runFrom, long(at) - 100), to = std::min(runTo, long(at) + 100);
     std::vector<double> starts;
     for (long i = from; i < to; ++i) {
         const Read& read = reads_[std::size_t(i)];

@@ -1,5 +1,6 @@
 // The sound effect player: one PulseAudio playback stream fed straight from the embedded clips.
 #include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
 
 #include <array>
 #include <chrono>
@@ -23,6 +24,15 @@ constexpr pa_sample_spec kFormat{PA_SAMPLE_S16LE, 22050, 1};
 constexpr int kHeaderBytes = 44;
 // What the server keeps queued ahead of the device: a new clip is heard this soon.
 constexpr pa_usec_t kQueuedUs = 20000;
+// A server that went away, or was not there, is looked for again when a clip is asked for, but
+// no sooner than this after the last try: a desktop with no sound server costs next to nothing.
+constexpr pa_usec_t kRetryUs = 3 * PA_USEC_PER_SEC;
+// How long after a clip's end, as written, the stream is corked, so that the server's graph and
+// the device can rest. A corked stream is heard a quantum of the resting graph later (up to
+// 25 ms on PipeWire) when it starts again; corked only after a few seconds of silence, a game
+// being played keeps its 6 ms, and the device can still suspend as soon as the server would
+// let it (PulseAudio and WirePlumber suspend a device after 5 s unused).
+constexpr pa_usec_t kRestAfterUs = 3 * PA_USEC_PER_SEC;
 
 struct Samples {
     const void* data = nullptr;
@@ -33,11 +43,16 @@ struct Samples {
 // which holds it while it runs a callback.
 struct Player {
     pa_threaded_mainloop* loop = nullptr;
+    pa_mainloop_api* api = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     std::array<Samples, kSoundClipCount> samples{};
     std::optional<int> waiting;  // asked for while the stream was being set up
     Clock::time_point waitingSince;
+    pa_usec_t lastTry = 0;              // on the loop's clock; 0: never tried
+    pa_time_event* tryAgain = nullptr;  // a connection due
+    pa_time_event* rest = nullptr;      // the cork due after the clip playing
+    bool corked = true;
     int opens = 0;
 };
 
@@ -63,9 +78,28 @@ Samples samplesOf(int clip) {
     return {bytes + kHeaderBytes, length};
 }
 
+// The loop's timers run on the wall clock.
+timeval dueIn(pa_usec_t usec) {
+    timeval tv{};
+    pa_gettimeofday(&tv);
+    pa_timeval_add(&tv, usec);
+    return tv;
+}
+
+void rest(pa_mainloop_api* api, pa_time_event* event, const timeval*, void*) {
+    Player& p = player();
+    api->time_free(event);
+    p.rest = nullptr;
+    if (p.stream && pa_stream_get_state(p.stream) == PA_STREAM_READY && !p.corked) {
+        if (pa_operation* cork = pa_stream_cork(p.stream, 1, nullptr, nullptr))
+            pa_operation_unref(cork);
+        p.corked = true;
+    }
+}
+
 // Starting a clip stops the one playing: what is queued is dropped, and the clip is written
-// where the device reads next. The stream starts as soon as its queue fills, and stops on its
-// own when the clip has run out: between clips it costs nothing.
+// where the device reads next. The stream plays as soon as its queue fills, and is corked a few
+// seconds after the clip has run out: while nothing plays the server has nothing of ours to run.
 void startClip(Player& p, int clip) {
     const Samples& s = p.samples[clip];
     if (!s.data || !p.stream || pa_stream_get_state(p.stream) != PA_STREAM_READY)
@@ -75,6 +109,17 @@ void startClip(Player& p, int clip) {
     // Handed over by copy: a clip larger than the library's block (OVER), handed over in place,
     // kept its end past the flush, and the end was heard before the next clip.
     pa_stream_write(p.stream, s.data, s.bytes, nullptr, 0, PA_SEEK_RELATIVE_ON_READ);
+    // Uncorked after the write, which the server takes in order: it starts with the clip.
+    if (p.corked) {
+        if (pa_operation* uncork = pa_stream_cork(p.stream, 0, nullptr, nullptr))
+            pa_operation_unref(uncork);
+        p.corked = false;
+    }
+    const timeval due = dueIn(pa_bytes_to_usec(s.bytes, &kFormat) + kQueuedUs + kRestAfterUs);
+    if (p.rest)
+        p.api->time_restart(p.rest, &due);
+    else
+        p.rest = p.api->time_new(p.api, &due, rest, nullptr);
 }
 
 void streamChanged(pa_stream* stream, void*) {
@@ -89,7 +134,8 @@ void streamChanged(pa_stream* stream, void*) {
     p.waiting.reset();
 }
 
-// A server that is not there, refuses us or goes away leaves the player silent for this run.
+// A server that is not there, refuses us or goes away leaves the player silent until a clip is
+// asked for after the retry interval.
 void contextChanged(pa_context* context, void*) {
     Player& p = player();
     switch (pa_context_get_state(context)) {
@@ -99,11 +145,14 @@ void contextChanged(pa_context* context, void*) {
                 return;
             pa_stream_set_state_callback(p.stream, streamChanged, nullptr);
             const auto queued = std::uint32_t(pa_usec_to_bytes(kQueuedUs, &kFormat));
-            // Prebuffering a queue's worth: the stream starts with a clip, and stops after it.
+            // Prebuffering a queue's worth: the stream starts with a clip. Corked until then.
             pa_buffer_attr attr{std::uint32_t(-1), queued, queued, std::uint32_t(-1),
                                 std::uint32_t(-1)};
-            pa_stream_connect_playback(p.stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                       nullptr);
+            p.corked = true;
+            pa_stream_connect_playback(
+                p.stream, nullptr, &attr,
+                pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED), nullptr,
+                nullptr);
             break;
         }
         case PA_CONTEXT_FAILED:
@@ -115,9 +164,57 @@ void contextChanged(pa_context* context, void*) {
     }
 }
 
-// Connects once, in the background: the main loop's own thread does the talking, so a server
-// that is slow or never answers keeps nobody waiting. The loop, the stream and the clips stay
-// until the process ends: closing would wait on the server, and quitting must not.
+// A new connection, made on the loop's own thread: the old one, if any, is let go first.
+void connect(pa_mainloop_api* api, pa_time_event* event, const timeval*, void*) {
+    Player& p = player();
+    api->time_free(event);
+    p.tryAgain = nullptr;
+    if (p.rest) {
+        api->time_free(p.rest);
+        p.rest = nullptr;
+    }
+    if (p.stream) {
+        pa_stream_set_state_callback(p.stream, nullptr, nullptr);
+        pa_stream_unref(p.stream);
+        p.stream = nullptr;
+    }
+    if (p.context) {
+        pa_context_set_state_callback(p.context, nullptr, nullptr);
+        pa_context_disconnect(p.context);
+        pa_context_unref(p.context);
+        p.context = nullptr;
+    }
+    p.lastTry = pa_rtclock_now();
+    p.context = pa_context_new(api, "Kerbona");
+    if (!p.context)
+        return;
+    pa_context_set_state_callback(p.context, contextChanged, nullptr);
+    // Never start a sound server of the player's: with none running, the game is silent.
+    pa_context_connect(p.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+}
+
+// Whether a stream is ready or on its way: otherwise the server is to be looked for again.
+bool underway(const Player& p) {
+    if (p.tryAgain)
+        return true;
+    if (!p.context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(p.context)))
+        return false;
+    if (pa_context_get_state(p.context) != PA_CONTEXT_READY)
+        return true;
+    return p.stream && PA_STREAM_IS_GOOD(pa_stream_get_state(p.stream));
+}
+
+// Asks the loop's thread for a connection, at once or when the retry interval has passed.
+void connectSoon(Player& p) {
+    const pa_usec_t now = pa_rtclock_now();
+    const pa_usec_t wait = p.lastTry && now < p.lastTry + kRetryUs ? p.lastTry + kRetryUs - now : 0;
+    const timeval due = dueIn(wait);
+    p.tryAgain = p.api->time_new(p.api, &due, connect, nullptr);
+}
+
+// Starts the main loop's thread, which does all the talking to the server: one that is slow or
+// never answers keeps nobody waiting. The loop, the stream and the clips stay until the process
+// ends: closing would wait on the server, and quitting must not.
 void start() {
     Player& p = player();
     if (p.loop)
@@ -128,14 +225,14 @@ void start() {
     p.loop = pa_threaded_mainloop_new();
     if (!p.loop)
         return;
-    p.context = pa_context_new(pa_threaded_mainloop_get_api(p.loop), "Kerbona");
-    if (!p.context)
+    p.api = pa_threaded_mainloop_get_api(p.loop);
+    if (pa_threaded_mainloop_start(p.loop) < 0) {
+        p.api = nullptr;
         return;
-    pa_context_set_state_callback(p.context, contextChanged, nullptr);
-    // Never start a sound server of the player's: with none running, the game is silent.
-    if (pa_context_connect(p.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return;
-    pa_threaded_mainloop_start(p.loop);
+    }
+    pa_threaded_mainloop_lock(p.loop);
+    connectSoon(p);
+    pa_threaded_mainloop_unlock(p.loop);
 }
 
 void play(int clip) {
@@ -143,16 +240,15 @@ void play(int clip) {
         return;
     start();
     Player& p = player();
-    if (!p.loop || !p.context)
+    if (!p.api)
         return;
     // Held only while the loop's thread runs a callback, which never waits on the server.
     pa_threaded_mainloop_lock(p.loop);
-    const pa_context_state_t state = pa_context_get_state(p.context);
     if (p.stream && pa_stream_get_state(p.stream) == PA_STREAM_READY) {
         startClip(p, clip);
-    } else if (PA_CONTEXT_IS_GOOD(state) &&
-               (!p.stream || pa_stream_get_state(p.stream) == PA_STREAM_CREATING ||
-                pa_stream_get_state(p.stream) == PA_STREAM_UNCONNECTED)) {
+    } else {
+        if (!underway(p))
+            connectSoon(p);
         p.waiting = clip;
         p.waitingSince = Clock::now();
     }
