@@ -223,9 +223,32 @@ private:
         // path to its first frame.
         if (!window_->parentWidget())
             QTimer::singleShot(0, window_, [main = window_] { askFramesAhead(main); });
-        // The manager's own word on the frame, which it writes as it maps a window; else Qt's
-        // reckoning, which may not have caught up yet (a negative frame is one not known).
         std::optional<QMargins> known = x11::active() ? x11::knownFrame(window_) : std::nullopt;
+        if (known || !x11::active() || !x11::managerWritesFrames()) {
+            settleFrame(known);
+            return;
+        }
+        // A manager that tells the frame may write it only after the window is on view (one
+        // does): its word is awaited on the event loop for a while, the game going on meanwhile;
+        // Qt's own reckoning, which may miss part of the frame, is the last resort.
+        exposedAt_.start();
+        if (!framePoll_) {
+            framePoll_ = new QTimer(this);
+            framePoll_->setInterval(10);
+            QObject::connect(framePoll_, &QTimer::timeout, this, [this] {
+                std::optional<QMargins> frame = x11::knownFrame(window_);
+                if (frame || exposedAt_.elapsed() > kFrameAnswerMs || !window_->isVisible()) {
+                    framePoll_->stop();
+                    settleFrame(frame);
+                }
+            });
+        }
+        framePoll_->start();
+    }
+
+    // With the manager's word on the frame, else Qt's reckoning (a negative frame is one not
+    // known).
+    void settleFrame(std::optional<QMargins> known) {
         const QMargins reckoned = drawnFrame(window_);
         if (!known && reckoned.left() >= 0 && reckoned.top() >= 0 && reckoned.right() >= 0 &&
             reckoned.bottom() >= 0)
@@ -235,7 +258,8 @@ private:
         const QMargins drawn = *known;
         if (!drawn.isNull())
             lastDrawnFrame() = drawn;
-        if (!correctionPending_ || inputSeen_ || window_->geometry().topLeft() != asked_)
+        if (!correctionPending_ || inputSeen_ || !window_->isVisible() ||
+            window_->geometry().topLeft() != asked_)
             return;
         correctionPending_ = false;
         if (drawn != guessed_)
@@ -290,6 +314,8 @@ private:
     QPoint asked_;
     QMargins guessed_;
     QElapsedTimer askedAt_;
+    QElapsedTimer exposedAt_;
+    QTimer* framePoll_ = nullptr;
     bool frameAsked_ = false;
     bool placed_ = false;
     bool deferred_ = false;

@@ -73,6 +73,11 @@ bool managerRuns() {
     return owned;
 }
 
+bool managerWritesFrames() {
+    xcb_connection_t* c = connection();
+    return c && supported(c, rootOf(c), "_NET_FRAME_EXTENTS");
+}
+
 bool requestFrame(QWidget* window) {
     xcb_connection_t* c = connection();
     if (!c)

@@ -16,6 +16,9 @@ bool active();
 // holds the ICCCM manager selection of the screen.
 bool managerRuns();
 
+// The manager says it writes the frame it draws on each window (_NET_FRAME_EXTENTS).
+bool managerWritesFrames();
+
 // Asks the window manager for the frame it will draw around the window (its hints written
 // first), and does not wait: a manager that answers writes it on the window, for knownFrame().
 // False where the manager does not take the question.

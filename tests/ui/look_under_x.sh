@@ -9,7 +9,7 @@
 # or closing under a manager that reads the hints; a dialog asked to minimise stays on view, and
 # so does the main window. With no manager, each window has the keyboard when it shows and the
 # one below it when it closes.
-# Usage: look_under_x.sh kerbona none|openbox|jwm|xfwm4 wmprobe [folder for screenshots].
+# Usage: look_under_x.sh kerbona none|openbox|jwm|xfwm4|fluxbox|icewm wmprobe [folder for screenshots].
 # SCALE=2 runs it at 200 % on a screen twice the size. Exits 77 (skipped) where the X tools or
 # the manager are missing. Everything it starts has a home and XDG folders of the test's own, and
 # ends with the test, also when the test is killed.
@@ -77,6 +77,16 @@ has_supported() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "$1"; }
 start_manager() {
   case "$WM" in
   xfwm4) xfwm4 --compositor=off --sm-client-disable >"$WM_LOG" 2>&1 & ;;
+  fluxbox)
+    # Its settings in the scratch home: a window dragged near another's edge snaps to it, which
+    # would move it by more than the pointer did; two presses on title bars a quarter second
+    # apart, wherever they are, are a double click that shades the window; and the style sets
+    # no background, whose failing setter shows a message window that may come up over the game's.
+    mkdir -p "$HOME/.fluxbox"
+    printf '%s\n' 'session.screen0.edgeSnapThreshold: 0' 'session.doubleClickInterval: 1' >"$HOME/.fluxbox/init"
+    echo 'background: none' >"$HOME/.fluxbox/overlay"
+    fluxbox >"$WM_LOG" 2>&1 &
+    ;;
   *) "$WM" >"$WM_LOG" 2>&1 & ;;
   esac
   manager=$!
@@ -161,7 +171,10 @@ check_drag() {
     return
   fi
   read -r _ _ _ _ ax ay _ _ <<<"$after"
-  if [ "$ax $ay" = "$((cx + dx)) $((cy + dy))" ]; then
+  # Fluxbox takes hold of the window at the pointer's first motion, not at the press: the window
+  # follows all but the probe's first step of twelve.
+  if [ "$ax $ay" = "$((cx + dx)) $((cy + dy))" ] ||
+     { [ "$WM" = fluxbox ] && [ "$ax $ay" = "$((cx + dx - dx / 12)) $((cy + dy - dy / 12))" ]; }; then
     echo "ok: $name dragged $when by ($dx, $dy) stays where it was dropped"
   else
     fail "$name dragged $when from $cx $cy by ($dx, $dy) stands at $ax $ay"
