@@ -9,7 +9,12 @@
 # or closing under a manager that reads the hints; a dialog asked to minimise stays on view, and
 # so does the main window. With no manager, each window has the keyboard when it shows and the
 # one below it when it closes.
-# Usage: look_under_x.sh kerbona none|openbox|jwm|xfwm4|fluxbox|icewm wmprobe [folder for screenshots].
+# Under silentwm, the tests' own manager that announces the frame question and never answers it
+# (silentwm-never) or answers it only once the window has mapped (silentwm-after-map), every
+# window opens all the same, the paused game's clock blinks on while a dialog is open, and a
+# manager that never answered is asked once a run.
+# Usage: look_under_x.sh kerbona none|openbox|jwm|xfwm4|fluxbox|icewm|silentwm-never|silentwm-after-map
+#        wmprobe [folder for screenshots]; silentwm is the program SILENTWM names.
 # SCALE=2 runs it at 200 % on a screen twice the size. Exits 77 (skipped) where the X tools or
 # the manager are missing. Everything it starts has a home and XDG folders of the test's own, and
 # ends with the test, also when the test is killed.
@@ -25,9 +30,11 @@ shots="${4:-}"
 for tool in Xvfb xdotool xwininfo xprop import; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
-if [ "$wm" != none ]; then
-  command -v "$wm" >/dev/null || { echo "SKIPPED: the window manager $wm is not installed"; exit 77; }
-fi
+case "$wm" in
+none) ;;
+silentwm-*) [ -x "${SILENTWM:-}" ] || { echo "FAIL: SILENTWM names no program: ${SILENTWM:-}"; exit 1; } ;;
+*) command -v "$wm" >/dev/null || { echo "SKIPPED: the window manager $wm is not installed"; exit 77; } ;;
+esac
 bus=()
 if [ "$wm" = xfwm4 ]; then
   # xfwm4 reads its settings over a session bus: a private one, gone with the test.
@@ -37,6 +44,8 @@ fi
 # Openbox offers minimising and closing whatever a window asks, and xfwm4 closing: each manager
 # is held to what it honours.
 honours_hints=0 buttons='MINIMIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT'
+silent=0
+case "$wm" in silentwm-*) silent=1 ;; esac
 case "$wm" in
 jwm) honours_hints=1 buttons="$buttons|CLOSE" ;;
 xfwm4) honours_hints=1 ;;
@@ -87,6 +96,8 @@ start_manager() {
     echo 'background: none' >"$HOME/.fluxbox/overlay"
     fluxbox >"$WM_LOG" 2>&1 &
     ;;
+  silentwm-never) "$SILENTWM" never >"$WM_LOG" 2>&1 & ;;
+  silentwm-after-map) "$SILENTWM" after-map >"$WM_LOG" 2>&1 & ;;
   *) "$WM" >"$WM_LOG" 2>&1 & ;;
   esac
   manager=$!
@@ -164,7 +175,8 @@ check_at() {  # name id x y: the client area stands there
 # Drags the window by its title bar with the pointer: it stays where it was dropped.
 check_drag() {
   local name="$1" id="$2" dx="$3" dy="$4" when="$5" cx cy ax ay after
-  [ "$WM" != none ] || return 0
+  # The tests' own manager draws no title bar.
+  [ "$WM" != none ] && [ "$SILENT" = 0 ] || return 0
   read -r _ _ _ _ cx cy _ _ <<<"$("$PROBE" settle "$id")"
   if ! after="$("$PROBE" drag "$id" "$dx" "$dy")"; then
     fail "$name could not be dragged $when"
@@ -179,6 +191,24 @@ check_drag() {
   else
     fail "$name dragged $when from $cx $cy by ($dx, $dy) stands at $ax $ay"
   fi
+}
+
+# The game's timers fire while a dialog is open: the clock on the main window blinks, seen both
+# ways in a picture of its digits.
+check_clock_blinks() {
+  local name="$1" cx cy seen="" shot deadline=$((SECONDS + 60))
+  read -r _ _ _ _ cx cy _ _ <<<"$(settled "$MAIN")"
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    shot="$(import -window root -crop "$((76 * SCALE))x$((35 * SCALE))+$((cx + 466 * SCALE))+$((cy + 45 * SCALE))" \
+      +repage rgb:- | md5sum | cut -c1-32)"
+    if [ -n "$seen" ] && [ "$shot" != "$seen" ]; then
+      echo "ok: the clock blinks while $name is open"
+      return
+    fi
+    seen="$shot"
+    sleep 0.1
+  done
+  fail "the clock did not blink while $name was open"
 }
 
 # What the window asks of the manager, and what the manager lets the user do to it.
@@ -276,6 +306,7 @@ dialog_twice() {
     d="$(wait_for "$title")" || { missing; return; }
     if [ "$round" = 1 ] || [ "$every_time" = 1 ]; then
       check_centred "$name (opening $round)" "$d" "$([ "$round" = 1 ] && echo "$shot")"
+      [ "$round" = 1 ] && [ "$SILENT" = 1 ] && [ "${PAUSED:-1}" = 1 ] && check_clock_blinks "$name"
     else
       check_at "$name (opening 2)" "$d" ${left_at[$name]}
     fi
@@ -336,7 +367,8 @@ credits() {
 }
 EXTRA=credits dialog_twice "About" 'Kerbona névjegye' about 0 "alt+s n" Return
 dialog_twice "the clear-list question" 'Lista törlése' delhisco 0 "alt+e t" Escape
-dialog_twice "the game-over dialog" 'Vége a játéknak' gameover 0 F10 Return
+# The game ends with its timers stopped, so no clock blinks behind the game-over dialog.
+PAUSED=0 dialog_twice "the game-over dialog" 'Vége a játéknak' gameover 0 F10 Return
 
 # A move earns points, and points a place: click the squares until the knight has moved.
 play_a_little() {
@@ -390,6 +422,16 @@ for round in 1 2; do
 done
 focus "$MAIN"
 check_drag "the main window" "$MAIN" -37 -23 "later"
+if [ "$SILENT" = 1 ]; then
+  # A manager that did not answer is not asked again in the run: the main window asks it as it is
+  # made, and after that no window does.
+  questions="$(xprop -root _KERBONA_TEST_FRAME_QUESTIONS 2>/dev/null | grep -o '[0-9]*$')"
+  if [ "$questions" = 1 ]; then
+    echo "ok: the game asked the manager for a frame once in the run"
+  else
+    fail "the game asked the manager for a frame ${questions:-an unknown number of} times in the run, not once"
+  fi
+fi
 [ -z "$SHOTS" ] || { eval "$(xdotool getwindowgeometry --shell "$MAIN")"; import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/main-after-game.png"; }
 kill "$game" 2>/dev/null
 wait "$game" 2>/dev/null
@@ -415,7 +457,7 @@ for size in "${sizes[@]}"; do
   # In a process group of its own, which ends whole with the round: the manager, the game, and
   # the bus with what it started.
   setsid env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" \
-    KERBONA_EXE="$exe" WM="$wm" PROBE="$probe" HONOURS_HINTS="$honours_hints" BUTTONS="$buttons" SHOTS="$shots" \
+    KERBONA_EXE="$exe" WM="$wm" PROBE="$probe" HONOURS_HINTS="$honours_hints" SILENT="$silent" SILENTWM="${SILENTWM:-}" BUTTONS="$buttons" SHOTS="$shots" \
     SMALL="$small" SCALE="$scale" "${bus[@]}" "$work/inside.sh" &
   round=$!
   kt_track_group "$round"
