@@ -15,7 +15,9 @@
 # manager that never answered is asked once a run.
 # Usage: look_under_x.sh kerbona none|openbox|jwm|xfwm4|fluxbox|icewm|silentwm-never|silentwm-after-map
 #        wmprobe [folder for screenshots]; silentwm is the program SILENTWM names.
-# SCALE=2 runs it at 200 % on a screen twice the size. Exits 77 (skipped) where the X tools or
+# SCALE=2 runs it at 200 % on a screen twice the size, where no warning comes, and shows the
+# warning whole on 1024 x 768 and 800 x 600 screens, small in the windows' units; WARNING_ONLY=1
+# leaves out the dialogs there. Exits 77 (skipped) where the X tools or
 # the manager are missing. Everything it starts has a home and XDG folders of the test's own, and
 # ends with the test, also when the test is killed.
 set -euo pipefail
@@ -141,6 +143,10 @@ check_centred() {
   read -r fx fy fw fh cx cy cw ch <<<"$(settled "$id")"
   read -r ax ay aw ah <<<"$(work_area)"
   dx=$(( (2 * fx + fw) - (2 * ax + aw) )) dy=$(( (2 * fy + fh) - (2 * ay + ah) ))
+  # A frame larger than the area the game centres; a manager may then keep its top-left corner on
+  # the screen instead (jwm does).
+  [ "$fw" -gt "$aw" ] && [ "$fx" = "$ax" ] && dx=0
+  [ "$fh" -gt "$ah" ] && [ "$fy" = "$ay" ] && dy=0
   if [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]; then
     echo "ok: $name frame ${fw}x${fh}+${fx}+${fy} is centred on ${aw}x${ah}+${ax}+${ay}"
   else
@@ -335,7 +341,34 @@ if [ "$SMALL" = 1 ]; then
   "$KERBONA_EXE" 2>/dev/null &
   game=$!
   warning="$(wait_for Hiba)" || exit 1
-  check_centred "the warning \"Hiba\"" "$warning" screenerr
+  check_centred "the warning \"Hiba\"" "$warning" "screenerr-$SCREEN"
+  # Its text whole: the client area at its full size, and what of it is off the screen (where the
+  # frame is wider than the screen) the plain face of the dialog, in the picture of the whole
+  # warning taken on the screen before, where it fitted.
+  read -r _ _ _ _ cx cy cw ch <<<"$(settled "$warning")"
+  read -r sw sh <<<"$(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')"
+  cut_left=$((cx < 0 ? -cx : 0)) cut_right=$((cx + cw > sw ? cx + cw - sw : 0))
+  cut_top=$((cy < 0 ? -cy : 0)) cut_bottom=$((cy + ch > sh ? cy + ch - sh : 0))
+  if [ "$cw $ch" != "$((400 * SCALE)) $((145 * SCALE))" ]; then
+    fail "the warning's client area is ${cw}x${ch}, not its $((400 * SCALE))x$((145 * SCALE))"
+  elif [ $((cut_left + cut_right + cut_top + cut_bottom)) = 0 ]; then
+    echo "ok: the warning's ${cw}x${ch}+${cx}+${cy} is whole on the ${sw}x${sh} screen"
+    import -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$PWD/whole-warning.png"
+  elif [ ! -f "$PWD/whole-warning.png" ]; then
+    fail "the warning's ${cw}x${ch}+${cx}+${cy} is partly off the ${sw}x${sh} screen, with no whole one seen before"
+  else
+    plain=1
+    for strip in "${cut_left}x${ch}+0+0" "${cut_right}x${ch}+$((cw - cut_right))+0" \
+      "${cw}x${cut_top}+0+0" "${cw}x${cut_bottom}+0+$((ch - cut_bottom))"; do
+      case "$strip" in 0x* | *x0+*) continue ;; esac
+      [ "$(convert "$PWD/whole-warning.png" -crop "$strip" +repage -format %k info:)" = 1 ] || plain=0
+    done
+    if [ "$plain" = 1 ]; then
+      echo "ok: the warning's ${cw}x${ch}+${cx}+${cy} on the ${sw}x${sh} screen leaves off only its plain edge"
+    else
+      fail "the warning's ${cw}x${ch}+${cx}+${cy} on the ${sw}x${sh} screen leaves off part of its text or buttons"
+    fi
+  fi
   focus "$warning"; xdotool key Return  # "&Nem" has the focus and ends the program
   wait "$game"
   exit "$failures"
@@ -345,8 +378,20 @@ fi
 head -c 280 /dev/zero >HISCORE.DAT
 "$KERBONA_EXE" 2>>"${LOG:-/dev/null}" &
 game=$!
-MAIN="$(wait_for Kerbona)" || exit 1
+# The main window, with no small-screen warning before it.
+deadline=$((SECONDS + 60)) MAIN=""
+while [ "$SECONDS" -lt "$deadline" ]; do
+  MAIN="$(visible_named Kerbona)" && break
+  if visible_named Hiba >/dev/null; then
+    echo "FAIL: the small-screen warning came on the $SCREEN screen at ${SCALE}00 %"
+    exit 1
+  fi
+  sleep 0.05
+done
+[ -n "$MAIN" ] || { echo "FAIL: no window \"Kerbona\" appeared"; exit 1; }
+echo "ok: no small-screen warning on the $SCREEN screen"
 check_centred "the main window" "$MAIN" main
+[ "${WARNING_ONLY:-0}" = 0 ] || { kill "$game"; wait "$game" 2>/dev/null; exit "$failures"; }
 check_manager_lists_actions "$MAIN"
 check_drag "the main window" "$MAIN" 37 23 "right after it appears"
 
@@ -445,20 +490,22 @@ status=0
 # A key held down longer than the server's repeat delay comes again: on a busy processor the
 # tools' press and release can be that far apart, and a second F10 is a second game's end.
 no_repeat="-ardelay 30000 -arinterval 30000"
-# SCALE=2 takes the pictures at 200 % on a screen twice the size.
+# SCALE=2 takes the pictures at 200 % on a screen twice the size, and looks for the small-screen
+# warning on screens that are large in device pixels but small in the windows' own: 1024 x 768
+# and 800 x 600 are 512 x 384 and 400 x 300 at 200 %. The screens' sizes in device pixels, each
+# with whether it is too small.
 scale="${SCALE:-1}"
-sizes=(1024x768 1024x480)
-[ "$scale" = 1 ] || sizes=(1024x768)  # device pixels: a larger screen needs no warning
-for size in "${sizes[@]}"; do
-  small=0; [ "$size" = 1024x480 ] && small=1
-  size="$((${size%x*} * scale))x$((${size#*x} * scale))"
+screens=("1024x768 0" "1024x480 1")
+[ "$scale" = 1 ] || screens=("$((1024 * scale))x$((768 * scale)) 0" "1024x768 1" "800x600 1")
+for screen in "${screens[@]}"; do
+  read -r size small <<<"$screen"
   # shellcheck disable=SC2086 # the server's options, word by word
   kt_start_xvfb -screen 0 "${size}x24" $no_repeat
   # In a process group of its own, which ends whole with the round: the manager, the game, and
   # the bus with what it started.
   setsid env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" \
     KERBONA_EXE="$exe" WM="$wm" PROBE="$probe" HONOURS_HINTS="$honours_hints" SILENT="$silent" SILENTWM="${SILENTWM:-}" BUTTONS="$buttons" SHOTS="$shots" \
-    SMALL="$small" SCALE="$scale" "${bus[@]}" "$work/inside.sh" &
+    SMALL="$small" SCALE="$scale" SCREEN="$size" WARNING_ONLY="${WARNING_ONLY:-0}" "${bus[@]}" "$work/inside.sh" &
   round=$!
   kt_track_group "$round"
   wait "$round" || status=1
