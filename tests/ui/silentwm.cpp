@@ -153,7 +153,8 @@ void handle(const XEvent& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || (std::strcmp(argv[1], "never") != 0 && std::strcmp(argv[1], "after-map") != 0)) {
+    if (argc != 2 ||
+        (std::strcmp(argv[1], "never") != 0 && std::strcmp(argv[1], "after-map") != 0)) {
         std::fputs("usage: silentwm never|after-map\n", stderr);
         return 2;
     }
