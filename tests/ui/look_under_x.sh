@@ -94,7 +94,9 @@ start_manager() {
     # apart, wherever they are, are a double click that shades the window; and the style sets
     # no background, whose failing setter shows a message window that may come up over the game's.
     mkdir -p "$HOME/.fluxbox"
-    printf '%s\n' 'session.screen0.edgeSnapThreshold: 0' 'session.doubleClickInterval: 1' >"$HOME/.fluxbox/init"
+    # The settings' version too, which spares it rewriting them and starting again.
+    printf '%s\n' 'session.configVersion: 13' 'session.screen0.edgeSnapThreshold: 0' \
+      'session.doubleClickInterval: 1' >"$HOME/.fluxbox/init"
     echo 'background: none' >"$HOME/.fluxbox/overlay"
     fluxbox >"$WM_LOG" 2>&1 &
     ;;
@@ -478,9 +480,20 @@ if [ "$SILENT" = 1 ]; then
   fi
 fi
 [ -z "$SHOTS" ] || { eval "$(xdotool getwindowgeometry --shell "$MAIN")"; import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/main-after-game.png"; }
-kill "$game" 2>/dev/null
-wait "$game" 2>/dev/null
-[ -z "${manager:-}" ] || { kill "$manager" 2>/dev/null; wait "$manager" 2>/dev/null; }
+# Each ends when asked to, within a limit that holds on a busy machine; what does not is a fault.
+end_process() {  # name pid
+  local i
+  kill "$2" 2>/dev/null
+  for ((i = 0; i < 600; i++)); do
+    kill -0 "$2" 2>/dev/null && [ "$(ps -o stat= -p "$2" 2>/dev/null | cut -c1)" != Z ] || { wait "$2" 2>/dev/null; return 0; }
+    sleep 0.05
+  done
+  fail "$1 did not end within 30 s of being asked to: $(ps -o pid=,stat=,wchan=,args= -p "$2" 2>/dev/null)"
+  kill -KILL "$2" 2>/dev/null
+  wait "$2" 2>/dev/null
+}
+end_process "the game" "$game"
+[ -z "${manager:-}" ] || end_process "$WM" "$manager"
 exit "$failures"
 INSIDE
 chmod +x "$work/inside.sh"
