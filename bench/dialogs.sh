@@ -36,6 +36,7 @@ if [ "$wm" != none ]; then
   for _ in \$(seq 1200); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
 fi
 "$game" >/dev/null 2>&1 &
+[ -z "${SETTLE:-}" ] || sleep "$SETTLE"
 "$probe" "$rounds" | sed "s/^dialog\./dialog.$wm./"
 RUN
   mkdir -m 700 "$work/bus"

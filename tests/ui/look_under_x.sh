@@ -493,6 +493,9 @@ end_process() {  # name pid
   wait "$2" 2>/dev/null
 }
 end_process "the game" "$game"
+# Fluxbox may hang in its own handler of the ending signal (on a futex); it keeps nothing in its
+# home, which is the test's, so it is ended outright.
+[ "$WM" != fluxbox ] || kill -KILL "$manager" 2>/dev/null
 [ -z "${manager:-}" ] || end_process "$WM" "$manager"
 exit "$failures"
 INSIDE
