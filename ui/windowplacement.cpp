@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -79,12 +80,15 @@ void giveFocusBack(QPointer<QWidget> mainWindow) {
 
 void askFramesAhead(QWidget* mainWindow);
 
-class Placer : public QObject {
+class Placer : public QObject, public QAbstractNativeEventFilter {
 public:
     Placer(QWidget* window, Centring when, TitleBar titleBar)
         : QObject(window), window_(window), when_(when), titleBar_(titleBar) {
         setObjectName(QStringLiteral("kerbona-placer"));
         window->installEventFilter(this);
+        // The manager's writing of the frame, seen as it comes.
+        if (x11::active())
+            qApp->installNativeEventFilter(this);
     }
 
     void deferToShowHandler() { deferred_ = true; }
@@ -176,6 +180,7 @@ private:
                     QTimer::singleShot(0, this, [this] { x11::mappedWithoutResizeStep(window_); });
                 break;
             case QEvent::Hide:
+                awaitingFrame_ = false;
                 if (!event->spontaneous() && x11::active() && !x11::managerRuns())
                     QTimer::singleShot(0, qApp, [main = QPointer<QWidget>(mainWindowOf(window_))] {
                         giveFocusBack(main);
@@ -229,21 +234,18 @@ private:
             return;
         }
         // A manager that tells the frame may write it only after the window is on view (one
-        // does): its word is awaited on the event loop for a while, the game going on meanwhile;
-        // Qt's own reckoning, which may miss part of the frame, is the last resort.
-        exposedAt_.start();
-        if (!framePoll_) {
-            framePoll_ = new QTimer(this);
-            framePoll_->setInterval(10);
-            QObject::connect(framePoll_, &QTimer::timeout, this, [this] {
-                std::optional<QMargins> frame = x11::knownFrame(window_);
-                if (frame || exposedAt_.elapsed() > kFrameAnswerMs || !window_->isVisible()) {
-                    framePoll_->stop();
-                    settleFrame(frame);
-                }
-            });
+        // does): the window is put right when it does, nothing waiting for it meanwhile (Qt's
+        // own reckoning, which may miss part of the frame, would put it wrong).
+        awaitingFrame_ = true;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (awaitingFrame_ && type == QByteArrayLiteral("xcb_generic_event_t") &&
+            x11::isFrameWritten(message, window_)) {
+            awaitingFrame_ = false;
+            settleFrame(x11::knownFrame(window_));
         }
-        framePoll_->start();
+        return false;
     }
 
     // With the manager's word on the frame, else Qt's reckoning (a negative frame is one not
@@ -314,8 +316,7 @@ private:
     QPoint asked_;
     QMargins guessed_;
     QElapsedTimer askedAt_;
-    QElapsedTimer exposedAt_;
-    QTimer* framePoll_ = nullptr;
+    bool awaitingFrame_ = false;
     bool frameAsked_ = false;
     bool placed_ = false;
     bool deferred_ = false;

@@ -24,6 +24,9 @@ bool managerWritesFrames();
 // False where the manager does not take the question.
 bool requestFrame(QWidget* window);
 
+// The X event (an xcb_generic_event_t) is the manager writing the window's frame.
+bool isFrameWritten(const void* event, const QWidget* window);
+
 // The frame the manager last gave the window, answered or drawn, in device pixels; none yet.
 // Only the server is asked, never the manager, so it does not wait on one.
 std::optional<QMargins> knownFrame(QWidget* window);
