@@ -3,7 +3,9 @@
 # with none: the game on a private 1024 x 768 X server, the dialog probe pressing the keys.
 # Usage: bench/dialogs.sh GAME DIALOG_PROBE [ROUNDS] [SILENTWM]
 #        (ROUNDS 10 by default; SILENTWM, the tests' manager that never answers the frame
-#        question, adds a row of its own)
+#        question, adds a row of its own). SETTLE=SECONDS lets the game stand that long before
+#        the first key, as a player's would: a key within half a second of the start may find a
+#        dialog's frame question to a silent manager not yet given up.
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../tests/scratch.sh"
 export LC_ALL=C.UTF-8

@@ -61,7 +61,7 @@ heard="$(bash tests/sound/hear.sh "$dir/bench/sound/sound_probe" latency "$game"
 grep '^sound\.' <<< "$heard" | tee -a "$out" ||
   echo "sound.click_to_sink not measured: $(tail -1 <<< "$heard")" | tee -a "$out"
 echo "== each dialog's key to its first frame, under each window manager"
-bench/dialogs.sh "$game" "$dir/bench/startup/dialog_probe" "$pairs" | tee -a "$out"
+SETTLE=1.5 bench/dialogs.sh "$game" "$dir/bench/startup/dialog_probe" "$pairs" | tee -a "$out"
 echo "== the core"
 # The console form: its CSV form refuses counters that only some of the benchmarks have.
 "$dir/bench/core_bench" 2> /dev/null |
