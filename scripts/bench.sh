@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them all: start-up against its floor (the window's content as
 # plain widgets) and a bare Qt window, an everyday start and a first start apart, with peak
-# memory; idle cost, one click with its repaint, a click to its sound at the sound server, the
+# memory; idle cost, one click with its repaint, a click to its sound at the sound server,
+# each dialog's key to its first frame under each window manager, the
 # core's hot paths and a soak of the core; prints one table.
 # Usage: scripts/bench.sh [ROUNDS] [IDLE_SECONDS] [SOAK_GAMES] [SOUND_CLICKS]
 #        (30, 60, 100000 and 200 by default)
@@ -17,7 +18,7 @@ source scripts/lib.sh
 scripts/install-deps.sh test
 cmake --preset bench > /dev/null
 cmake --build --preset bench --target kerbona startup_probe startup_bare startup_files click_probe \
-  click_bench core_bench soak sound_probe
+  click_bench core_bench soak sound_probe dialog_probe
 dir=build/bench
 
 kb_use_runtime_dir
@@ -71,6 +72,8 @@ heard="$(bash tests/sound/hear.sh "$dir/bench/sound/sound_probe" latency "$game"
   "$PWD/$dir/resources/sounds" "$sound_clicks" 2>&1)" || true
 grep '^sound\.' <<< "$heard" | tee -a "$out" ||
   echo "sound.click_to_sink not measured: $(tail -1 <<< "$heard")" | tee -a "$out"
+echo "== each dialog's key to its first frame, under each window manager"
+SETTLE=1.5 bench/dialogs.sh "$game" "$dir/bench/startup/dialog_probe" "$pairs" | tee -a "$out"
 echo "== the core"
 # The console form: its CSV form refuses counters that only some of the benchmarks have.
 "$dir/bench/core_bench" 2> /dev/null |

@@ -40,6 +40,7 @@ test=(
   speech-dispatcher-espeak-ng                 #   speech server with the espeak-ng voice (Hungarian)
   jwm openbox                                 # window managers the windows are checked under
   xfwm4                                       # and Xfce's, which frames windows its own way
+  fluxbox icewm                               # and two that write their frame only once a window is on view
   sudo                                        # this script's answers to users sudo may or may not let in
 )
 
@@ -143,8 +144,24 @@ for u in "${user_units[@]}"; do
   [ -n "$(enabled_links "$u")" ] || was_off+=("$u")
 done
 
+# The window and session managers a desktop without a choice of its own starts: in auto mode the
+# highest priority wins, and a window manager the tests use (openbox's 90) outranks a desktop's
+# own (Xfce's 60, say). Each keeps the one it had.
+desktop_choices=(x-window-manager x-session-manager)
+declare -A chosen_before
+for name in "${desktop_choices[@]}"; do
+  chosen_before[$name]="$(update-alternatives --query "$name" 2> /dev/null | sed -n 's/^Value: //p')"
+done
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+for name in "${desktop_choices[@]}"; do
+  before="${chosen_before[$name]}"
+  now="$(update-alternatives --query "$name" 2> /dev/null | sed -n 's/^Value: //p')"
+  if [ -n "$before" ] && [ "$before" != none ] && [ "$now" != "$before" ] && [ -e "$before" ]; then
+    echo "install-deps: $name stays $before (the new packages would have made it $now)"
+    "${sudo[@]}" update-alternatives --quiet --set "$name" "$before"
+  fi
+done
 
 for u in "${was_off[@]}"; do
   [ -n "$(enabled_links "$u")" ] || continue

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -79,12 +80,15 @@ void giveFocusBack(QPointer<QWidget> mainWindow) {
 
 void askFramesAhead(QWidget* mainWindow);
 
-class Placer : public QObject {
+class Placer : public QObject, public QAbstractNativeEventFilter {
 public:
     Placer(QWidget* window, Centring when, TitleBar titleBar)
         : QObject(window), window_(window), when_(when), titleBar_(titleBar) {
         setObjectName(QStringLiteral("kerbona-placer"));
         window->installEventFilter(this);
+        // The manager's writing of the frame, seen as it comes.
+        if (x11::active())
+            qApp->installNativeEventFilter(this);
     }
 
     void deferToShowHandler() { deferred_ = true; }
@@ -176,6 +180,7 @@ private:
                     QTimer::singleShot(0, this, [this] { x11::mappedWithoutResizeStep(window_); });
                 break;
             case QEvent::Hide:
+                awaitingFrame_ = false;
                 if (!event->spontaneous() && x11::active() && !x11::managerRuns())
                     QTimer::singleShot(0, qApp, [main = QPointer<QWidget>(mainWindowOf(window_))] {
                         giveFocusBack(main);
@@ -223,9 +228,29 @@ private:
         // path to its first frame.
         if (!window_->parentWidget())
             QTimer::singleShot(0, window_, [main = window_] { askFramesAhead(main); });
-        // The manager's own word on the frame, which it writes as it maps a window; else Qt's
-        // reckoning, which may not have caught up yet (a negative frame is one not known).
         std::optional<QMargins> known = x11::active() ? x11::knownFrame(window_) : std::nullopt;
+        if (known || !x11::active() || !x11::managerWritesFrames()) {
+            settleFrame(known);
+            return;
+        }
+        // A manager that tells the frame may write it only after the window is on view (one
+        // does): the window is put right when it does, nothing waiting for it meanwhile (Qt's
+        // own reckoning, which may miss part of the frame, would put it wrong).
+        awaitingFrame_ = true;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (awaitingFrame_ && type == QByteArrayLiteral("xcb_generic_event_t") &&
+            x11::isFrameWritten(message, window_)) {
+            awaitingFrame_ = false;
+            settleFrame(x11::knownFrame(window_));
+        }
+        return false;
+    }
+
+    // With the manager's word on the frame, else Qt's reckoning (a negative frame is one not
+    // known).
+    void settleFrame(std::optional<QMargins> known) {
         const QMargins reckoned = drawnFrame(window_);
         if (!known && reckoned.left() >= 0 && reckoned.top() >= 0 && reckoned.right() >= 0 &&
             reckoned.bottom() >= 0)
@@ -235,7 +260,8 @@ private:
         const QMargins drawn = *known;
         if (!drawn.isNull())
             lastDrawnFrame() = drawn;
-        if (!correctionPending_ || inputSeen_ || window_->geometry().topLeft() != asked_)
+        if (!correctionPending_ || inputSeen_ || !window_->isVisible() ||
+            window_->geometry().topLeft() != asked_)
             return;
         correctionPending_ = false;
         if (drawn != guessed_)
@@ -290,6 +316,7 @@ private:
     QPoint asked_;
     QMargins guessed_;
     QElapsedTimer askedAt_;
+    bool awaitingFrame_ = false;
     bool frameAsked_ = false;
     bool placed_ = false;
     bool deferred_ = false;

@@ -73,6 +73,11 @@ bool managerRuns() {
     return owned;
 }
 
+bool managerWritesFrames() {
+    xcb_connection_t* c = connection();
+    return c && supported(c, rootOf(c), "_NET_FRAME_EXTENTS");
+}
+
 bool requestFrame(QWidget* window) {
     xcb_connection_t* c = connection();
     if (!c)
@@ -90,6 +95,20 @@ bool requestFrame(QWidget* window) {
                    reinterpret_cast<const char*>(&request));
     xcb_flush(c);
     return true;
+}
+
+bool isFrameWritten(const void* event, const QWidget* window) {
+    const auto* generic = static_cast<const xcb_generic_event_t*>(event);
+    if ((generic->response_type & ~0x80) != XCB_PROPERTY_NOTIFY ||
+        !window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(event);
+    xcb_connection_t* c = connection();
+    if (!c || change->state != XCB_PROPERTY_NEW_VALUE ||
+        change->window != xcb_window_t(window->internalWinId()))
+        return false;
+    static const xcb_atom_t frameExtents = atom(c, "_NET_FRAME_EXTENTS");  // one connection a run
+    return change->atom == frameExtents;
 }
 
 std::optional<QMargins> knownFrame(QWidget* window) {

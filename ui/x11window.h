@@ -16,10 +16,16 @@ bool active();
 // holds the ICCCM manager selection of the screen.
 bool managerRuns();
 
+// The manager says it writes the frame it draws on each window (_NET_FRAME_EXTENTS).
+bool managerWritesFrames();
+
 // Asks the window manager for the frame it will draw around the window (its hints written
 // first), and does not wait: a manager that answers writes it on the window, for knownFrame().
 // False where the manager does not take the question.
 bool requestFrame(QWidget* window);
+
+// The X event (an xcb_generic_event_t) is the manager writing the window's frame.
+bool isFrameWritten(const void* event, const QWidget* window);
 
 // The frame the manager last gave the window, answered or drawn, in device pixels; none yet.
 // Only the server is asked, never the manager, so it does not wait on one.

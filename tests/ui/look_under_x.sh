@@ -9,8 +9,15 @@
 # or closing under a manager that reads the hints; a dialog asked to minimise stays on view, and
 # so does the main window. With no manager, each window has the keyboard when it shows and the
 # one below it when it closes.
-# Usage: look_under_x.sh kerbona none|openbox|jwm|xfwm4 wmprobe [folder for screenshots].
-# SCALE=2 runs it at 200 % on a screen twice the size. Exits 77 (skipped) where the X tools or
+# Under silentwm, the tests' own manager that announces the frame question and never answers it
+# (silentwm-never) or answers it only once the window has mapped (silentwm-after-map), every
+# window opens all the same, the paused game's clock blinks on while a dialog is open, and a
+# manager that never answered is asked once a run.
+# Usage: look_under_x.sh kerbona none|openbox|jwm|xfwm4|fluxbox|icewm|silentwm-never|silentwm-after-map
+#        wmprobe [folder for screenshots]; silentwm is the program SILENTWM names.
+# SCALE=2 runs it at 200 % on a screen twice the size, where no warning comes, and shows the
+# warning whole on 1024 x 768 and 800 x 600 screens, small in the windows' units; WARNING_ONLY=1
+# leaves out the dialogs there. Exits 77 (skipped) where the X tools or
 # the manager are missing. Everything it starts has a home and XDG folders of the test's own, and
 # ends with the test, also when the test is killed.
 set -euo pipefail
@@ -25,9 +32,11 @@ shots="${4:-}"
 for tool in Xvfb xdotool xwininfo xprop import; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
-if [ "$wm" != none ]; then
-  command -v "$wm" >/dev/null || { echo "SKIPPED: the window manager $wm is not installed"; exit 77; }
-fi
+case "$wm" in
+none) ;;
+silentwm-*) [ -x "${SILENTWM:-}" ] || { echo "FAIL: SILENTWM names no program: ${SILENTWM:-}"; exit 1; } ;;
+*) command -v "$wm" >/dev/null || { echo "SKIPPED: the window manager $wm is not installed"; exit 77; } ;;
+esac
 bus=()
 if [ "$wm" = xfwm4 ]; then
   # xfwm4 reads its settings over a session bus: a private one, gone with the test.
@@ -37,6 +46,8 @@ fi
 # Openbox offers minimising and closing whatever a window asks, and xfwm4 closing: each manager
 # is held to what it honours.
 honours_hints=0 buttons='MINIMIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT'
+silent=0
+case "$wm" in silentwm-*) silent=1 ;; esac
 case "$wm" in
 jwm) honours_hints=1 buttons="$buttons|CLOSE" ;;
 xfwm4) honours_hints=1 ;;
@@ -77,6 +88,20 @@ has_supported() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q "$1"; }
 start_manager() {
   case "$WM" in
   xfwm4) xfwm4 --compositor=off --sm-client-disable >"$WM_LOG" 2>&1 & ;;
+  fluxbox)
+    # Its settings in the scratch home: a window dragged near another's edge snaps to it, which
+    # would move it by more than the pointer did; two presses on title bars a quarter second
+    # apart, wherever they are, are a double click that shades the window; and the style sets
+    # no background, whose failing setter shows a message window that may come up over the game's.
+    mkdir -p "$HOME/.fluxbox"
+    # The settings' version too, which spares it rewriting them and starting again.
+    printf '%s\n' 'session.configVersion: 13' 'session.screen0.edgeSnapThreshold: 0' \
+      'session.doubleClickInterval: 1' >"$HOME/.fluxbox/init"
+    echo 'background: none' >"$HOME/.fluxbox/overlay"
+    fluxbox >"$WM_LOG" 2>&1 &
+    ;;
+  silentwm-never) "$SILENTWM" never >"$WM_LOG" 2>&1 & ;;
+  silentwm-after-map) "$SILENTWM" after-map >"$WM_LOG" 2>&1 & ;;
   *) "$WM" >"$WM_LOG" 2>&1 & ;;
   esac
   manager=$!
@@ -120,6 +145,10 @@ check_centred() {
   read -r fx fy fw fh cx cy cw ch <<<"$(settled "$id")"
   read -r ax ay aw ah <<<"$(work_area)"
   dx=$(( (2 * fx + fw) - (2 * ax + aw) )) dy=$(( (2 * fy + fh) - (2 * ay + ah) ))
+  # A frame larger than the area the game centres; a manager may then keep its top-left corner on
+  # the screen instead (jwm does).
+  [ "$fw" -gt "$aw" ] && [ "$fx" = "$ax" ] && dx=0
+  [ "$fh" -gt "$ah" ] && [ "$fy" = "$ay" ] && dy=0
   if [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ]; then
     echo "ok: $name frame ${fw}x${fh}+${fx}+${fy} is centred on ${aw}x${ah}+${ax}+${ay}"
   else
@@ -154,18 +183,40 @@ check_at() {  # name id x y: the client area stands there
 # Drags the window by its title bar with the pointer: it stays where it was dropped.
 check_drag() {
   local name="$1" id="$2" dx="$3" dy="$4" when="$5" cx cy ax ay after
-  [ "$WM" != none ] || return 0
+  # The tests' own manager draws no title bar.
+  [ "$WM" != none ] && [ "$SILENT" = 0 ] || return 0
   read -r _ _ _ _ cx cy _ _ <<<"$("$PROBE" settle "$id")"
   if ! after="$("$PROBE" drag "$id" "$dx" "$dy")"; then
     fail "$name could not be dragged $when"
     return
   fi
   read -r _ _ _ _ ax ay _ _ <<<"$after"
-  if [ "$ax $ay" = "$((cx + dx)) $((cy + dy))" ]; then
+  # Fluxbox takes hold of the window at the pointer's first motion, not at the press: the window
+  # follows all but the probe's first step of twelve.
+  if [ "$ax $ay" = "$((cx + dx)) $((cy + dy))" ] ||
+     { [ "$WM" = fluxbox ] && [ "$ax $ay" = "$((cx + dx - dx / 12)) $((cy + dy - dy / 12))" ]; }; then
     echo "ok: $name dragged $when by ($dx, $dy) stays where it was dropped"
   else
     fail "$name dragged $when from $cx $cy by ($dx, $dy) stands at $ax $ay"
   fi
+}
+
+# The game's timers fire while a dialog is open: the clock on the main window blinks, seen both
+# ways in a picture of its digits.
+check_clock_blinks() {
+  local name="$1" cx cy seen="" shot deadline=$((SECONDS + 60))
+  read -r _ _ _ _ cx cy _ _ <<<"$(settled "$MAIN")"
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    shot="$(import -window root -crop "$((76 * SCALE))x$((35 * SCALE))+$((cx + 466 * SCALE))+$((cy + 45 * SCALE))" \
+      +repage rgb:- | md5sum | cut -c1-32)"
+    if [ -n "$seen" ] && [ "$shot" != "$seen" ]; then
+      echo "ok: the clock blinks while $name is open"
+      return
+    fi
+    seen="$shot"
+    sleep 0.1
+  done
+  fail "the clock did not blink while $name was open"
 }
 
 # What the window asks of the manager, and what the manager lets the user do to it.
@@ -263,6 +314,7 @@ dialog_twice() {
     d="$(wait_for "$title")" || { missing; return; }
     if [ "$round" = 1 ] || [ "$every_time" = 1 ]; then
       check_centred "$name (opening $round)" "$d" "$([ "$round" = 1 ] && echo "$shot")"
+      [ "$round" = 1 ] && [ "$SILENT" = 1 ] && [ "${PAUSED:-1}" = 1 ] && check_clock_blinks "$name"
     else
       check_at "$name (opening 2)" "$d" ${left_at[$name]}
     fi
@@ -291,7 +343,34 @@ if [ "$SMALL" = 1 ]; then
   "$KERBONA_EXE" 2>/dev/null &
   game=$!
   warning="$(wait_for Hiba)" || exit 1
-  check_centred "the warning \"Hiba\"" "$warning" screenerr
+  check_centred "the warning \"Hiba\"" "$warning" "screenerr-$SCREEN"
+  # Its text whole: the client area at its full size, and what of it is off the screen (where the
+  # frame is wider than the screen) the plain face of the dialog, in the picture of the whole
+  # warning taken on the screen before, where it fitted.
+  read -r _ _ _ _ cx cy cw ch <<<"$(settled "$warning")"
+  read -r sw sh <<<"$(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')"
+  cut_left=$((cx < 0 ? -cx : 0)) cut_right=$((cx + cw > sw ? cx + cw - sw : 0))
+  cut_top=$((cy < 0 ? -cy : 0)) cut_bottom=$((cy + ch > sh ? cy + ch - sh : 0))
+  if [ "$cw $ch" != "$((400 * SCALE)) $((145 * SCALE))" ]; then
+    fail "the warning's client area is ${cw}x${ch}, not its $((400 * SCALE))x$((145 * SCALE))"
+  elif [ $((cut_left + cut_right + cut_top + cut_bottom)) = 0 ]; then
+    echo "ok: the warning's ${cw}x${ch}+${cx}+${cy} is whole on the ${sw}x${sh} screen"
+    import -window root -crop "${cw}x${ch}+${cx}+${cy}" +repage "$PWD/whole-warning.png"
+  elif [ ! -f "$PWD/whole-warning.png" ]; then
+    fail "the warning's ${cw}x${ch}+${cx}+${cy} is partly off the ${sw}x${sh} screen, with no whole one seen before"
+  else
+    plain=1
+    for strip in "${cut_left}x${ch}+0+0" "${cut_right}x${ch}+$((cw - cut_right))+0" \
+      "${cw}x${cut_top}+0+0" "${cw}x${cut_bottom}+0+$((ch - cut_bottom))"; do
+      case "$strip" in 0x* | *x0+*) continue ;; esac
+      [ "$(convert "$PWD/whole-warning.png" -crop "$strip" +repage -format %k info:)" = 1 ] || plain=0
+    done
+    if [ "$plain" = 1 ]; then
+      echo "ok: the warning's ${cw}x${ch}+${cx}+${cy} on the ${sw}x${sh} screen leaves off only its plain edge"
+    else
+      fail "the warning's ${cw}x${ch}+${cx}+${cy} on the ${sw}x${sh} screen leaves off part of its text or buttons"
+    fi
+  fi
   focus "$warning"; xdotool key Return  # "&Nem" has the focus and ends the program
   wait "$game"
   exit "$failures"
@@ -301,8 +380,20 @@ fi
 head -c 280 /dev/zero >HISCORE.DAT
 "$KERBONA_EXE" 2>>"${LOG:-/dev/null}" &
 game=$!
-MAIN="$(wait_for Kerbona)" || exit 1
+# The main window, with no small-screen warning before it.
+deadline=$((SECONDS + 60)) MAIN=""
+while [ "$SECONDS" -lt "$deadline" ]; do
+  MAIN="$(visible_named Kerbona)" && break
+  if visible_named Hiba >/dev/null; then
+    echo "FAIL: the small-screen warning came on the $SCREEN screen at ${SCALE}00 %"
+    exit 1
+  fi
+  sleep 0.05
+done
+[ -n "$MAIN" ] || { echo "FAIL: no window \"Kerbona\" appeared"; exit 1; }
+echo "ok: no small-screen warning on the $SCREEN screen"
 check_centred "the main window" "$MAIN" main
+[ "${WARNING_ONLY:-0}" = 0 ] || { kill "$game"; wait "$game" 2>/dev/null; exit "$failures"; }
 check_manager_lists_actions "$MAIN"
 check_drag "the main window" "$MAIN" 37 23 "right after it appears"
 
@@ -323,7 +414,8 @@ credits() {
 }
 EXTRA=credits dialog_twice "About" 'Kerbona névjegye' about 0 "alt+s n" Return
 dialog_twice "the clear-list question" 'Lista törlése' delhisco 0 "alt+e t" Escape
-dialog_twice "the game-over dialog" 'Vége a játéknak' gameover 0 F10 Return
+# The game ends with its timers stopped, so no clock blinks behind the game-over dialog.
+PAUSED=0 dialog_twice "the game-over dialog" 'Vége a játéknak' gameover 0 F10 Return
 
 # A move earns points, and points a place: click the squares until the knight has moved.
 play_a_little() {
@@ -377,10 +469,34 @@ for round in 1 2; do
 done
 focus "$MAIN"
 check_drag "the main window" "$MAIN" -37 -23 "later"
+if [ "$SILENT" = 1 ]; then
+  # A manager that did not answer is not asked again in the run: the main window asks it as it is
+  # made, and after that no window does.
+  questions="$(xprop -root _KERBONA_TEST_FRAME_QUESTIONS 2>/dev/null | grep -o '[0-9]*$')"
+  if [ "$questions" = 1 ]; then
+    echo "ok: the game asked the manager for a frame once in the run"
+  else
+    fail "the game asked the manager for a frame ${questions:-an unknown number of} times in the run, not once"
+  fi
+fi
 [ -z "$SHOTS" ] || { eval "$(xdotool getwindowgeometry --shell "$MAIN")"; import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SHOTS/main-after-game.png"; }
-kill "$game" 2>/dev/null
-wait "$game" 2>/dev/null
-[ -z "${manager:-}" ] || { kill "$manager" 2>/dev/null; wait "$manager" 2>/dev/null; }
+# Each ends when asked to, within a limit that holds on a busy machine; what does not is a fault.
+end_process() {  # name pid
+  local i
+  kill "$2" 2>/dev/null
+  for ((i = 0; i < 600; i++)); do
+    kill -0 "$2" 2>/dev/null && [ "$(ps -o stat= -p "$2" 2>/dev/null | cut -c1)" != Z ] || { wait "$2" 2>/dev/null; return 0; }
+    sleep 0.05
+  done
+  fail "$1 did not end within 30 s of being asked to: $(ps -o pid=,stat=,wchan=,args= -p "$2" 2>/dev/null)"
+  kill -KILL "$2" 2>/dev/null
+  wait "$2" 2>/dev/null
+}
+end_process "the game" "$game"
+# Fluxbox may hang in its own handler of the ending signal (on a futex); it keeps nothing in its
+# home, which is the test's, so it is ended outright.
+[ "$WM" != fluxbox ] || kill -KILL "$manager" 2>/dev/null
+[ -z "${manager:-}" ] || end_process "$WM" "$manager"
 exit "$failures"
 INSIDE
 chmod +x "$work/inside.sh"
@@ -390,20 +506,24 @@ status=0
 # A key held down longer than the server's repeat delay comes again: on a busy processor the
 # tools' press and release can be that far apart, and a second F10 is a second game's end.
 no_repeat="-ardelay 30000 -arinterval 30000"
-# SCALE=2 takes the pictures at 200 % on a screen twice the size.
+# SCALE=2 takes the pictures at 200 % on a screen twice the size, and looks for the small-screen
+# warning on screens that are large in device pixels but small in the windows' own: 1024 x 768
+# and 800 x 600 are 512 x 384 and 400 x 300 at 200 %. The screens' sizes in device pixels, each
+# with whether it is too small.
 scale="${SCALE:-1}"
-sizes=(1024x768 1024x480)
-[ "$scale" = 1 ] || sizes=(1024x768)  # device pixels: a larger screen needs no warning
-for size in "${sizes[@]}"; do
-  small=0; [ "$size" = 1024x480 ] && small=1
-  size="$((${size%x*} * scale))x$((${size#*x} * scale))"
+screens=("1024x768 0" "1024x480 1")
+[ "$scale" = 1 ] || screens=("$((1024 * scale))x$((768 * scale)) 0" "1024x768 1" "800x600 1")
+for screen in "${screens[@]}"; do
+  read -r size small <<<"$screen"
+  # -noreset: with no manager the server's only clients come and go, and a game connecting while
+  # it resets after the last one left is refused ("could not connect to display").
   # shellcheck disable=SC2086 # the server's options, word by word
-  kt_start_xvfb -screen 0 "${size}x24" $no_repeat
+  kt_start_xvfb -screen 0 "${size}x24" -noreset $no_repeat
   # In a process group of its own, which ends whole with the round: the manager, the game, and
   # the bus with what it started.
   setsid env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" \
-    KERBONA_EXE="$exe" WM="$wm" PROBE="$probe" HONOURS_HINTS="$honours_hints" BUTTONS="$buttons" SHOTS="$shots" \
-    SMALL="$small" SCALE="$scale" "${bus[@]}" "$work/inside.sh" &
+    KERBONA_EXE="$exe" WM="$wm" PROBE="$probe" HONOURS_HINTS="$honours_hints" SILENT="$silent" SILENTWM="${SILENTWM:-}" BUTTONS="$buttons" SHOTS="$shots" \
+    SMALL="$small" SCALE="$scale" SCREEN="$size" WARNING_ONLY="${WARNING_ONLY:-0}" "${bus[@]}" "$work/inside.sh" &
   round=$!
   kt_track_group "$round"
   wait "$round" || status=1

@@ -101,33 +101,29 @@ bool waitFor(const std::function<bool()>& done,
     return true;
 }
 
-// The manager has handled every request made before this: it answers a frame-extents request for
-// a window of our own only after them.
+// The manager has handled every request made before this: a manager that redirects the root's
+// children gets a resize of a window of our own as a request and must carry it out, after those
+// before it; with none, the server does it at once. (Not a frame-extents request: some managers
+// announce it and never answer.) The window is never mapped, so no manager shows or focuses it.
 bool syncWithManager() {
-    if (!managerRuns() || !supported("_NET_REQUEST_FRAME_EXTENTS"))
-        return true;
-    XSetWindowAttributes attributes{};
-    attributes.event_mask = PropertyChangeMask;
-    const Window probe = XCreateWindow(dpy, root, -100, -100, 10, 10, 0, CopyFromParent,
-                                       InputOutput, CopyFromParent, CWEventMask, &attributes);
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = probe;
-    request.xclient.message_type = atom("_NET_REQUEST_FRAME_EXTENTS");
-    request.xclient.format = 32;
-    XSendEvent(dpy, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &request);
+    static Window probe = None;
+    static int size = 10;
+    if (probe == None) {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = StructureNotifyMask;
+        probe = XCreateWindow(dpy, root, -100, -100, 10, 10, 0, CopyFromParent, InputOutput,
+                              CopyFromParent, CWEventMask, &attributes);
+    }
+    size = size == 10 ? 11 : 10;
+    XResizeWindow(dpy, probe, unsigned(size), unsigned(size));
     XFlush(dpy);
-    const Atom extents = atom("_NET_FRAME_EXTENTS");
     bool answered = false;
-    const bool ok = waitFor([&] { return answered; },
-                            [&](const XEvent& e) {
-                                if (e.type == PropertyNotify && e.xproperty.window == probe &&
-                                    e.xproperty.atom == extents)
-                                    answered = true;
-                            });
-    XDestroyWindow(dpy, probe);
-    XSync(dpy, False);
-    return ok;
+    return waitFor([&] { return answered; },
+                   [&](const XEvent& e) {
+                       if (e.type == ConfigureNotify && e.xconfigure.window == probe &&
+                           e.xconfigure.width == size && e.xconfigure.height == size)
+                           answered = true;
+                   });
 }
 
 // The game has handled every event the server sent it before this: Qt answers a ping when it
@@ -285,11 +281,15 @@ bool drag(Window w, int dx, int dy) {
         pointerTo(x + dx * i / kSteps, y + dy * i / kSteps);
         syncWithManager();
     }
+    // Some managers (fluxbox) take hold of the window at the first motion rather than at the
+    // press: the window then follows all but the first step.
     const int wantX = before.cx + dx;
     const int wantY = before.cy + dy;
+    const int lateX = wantX - dx / kSteps;
+    const int lateY = wantY - dy / kSteps;
     const bool moved = waitFor([&] {
         const Frame now = frameOf(w);
-        return now.cx == wantX && now.cy == wantY;
+        return (now.cx == wantX && now.cy == wantY) || (now.cx == lateX && now.cy == lateY);
     });
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
     XFlush(dpy);
