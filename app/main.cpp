@@ -19,9 +19,9 @@
 #include "core/random.h"
 #include "data/hitlist.h"
 #include "data/settingsfile.h"
-#include "ui/mainwindow.h"
-#include "ui/pictures.h"
-#include "ui/soundplayer.h"
+#include "ui/base/pictures.h"
+#include "ui/sound/soundplayer.h"
+#include "ui/windows/mainwindow.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ int play(QApplication& app, const QByteArray& activationToken) {
         for (const char* file :
              {kerbona::data::kHitListFileName, kerbona::data::kSettingsFileName}) {
             try {
-                kerbona::data::RemoveRewriteLeftovers(file);
+                kerbona::data::removeRewriteLeftovers(file);
             } catch (...) {  // a leftover that stays does no harm
             }
         }

@@ -1,14 +1,14 @@
 // The run's data and its start: the windows in their fixed order, then the first game.
 #include "app/session.h"
 
-#include "ui/aboutdialog.h"
-#include "ui/clearlistdialog.h"
-#include "ui/gameoverdialog.h"
-#include "ui/guard.h"
-#include "ui/mainwindow.h"
-#include "ui/nameentrydialog.h"
-#include "ui/screenwarning.h"
-#include "ui/settingsdialog.h"
+#include "ui/windows/aboutdialog.h"
+#include "ui/windows/clearlistdialog.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/guard.h"
+#include "ui/windows/mainwindow.h"
+#include "ui/windows/nameentrydialog.h"
+#include "ui/windows/screenwarning.h"
+#include "ui/windows/settingsdialog.h"
 
 namespace kerbona::app {
 
@@ -78,35 +78,35 @@ void Session::start(core::RandomSource& random) {
 }
 
 data::LoadResult Session::loadSettings() {
-    return data::LoadSettings(settingsFile_, settingsRecord_, inForce_);
+    return data::loadSettings(settingsFile_, settingsRecord_, inForce_);
 }
 
 data::SaveResult Session::saveSettings() {
-    return data::SaveSettings(settingsFile_, settingsRecord_, inForce_);
+    return data::saveSettings(settingsFile_, settingsRecord_, inForce_);
 }
 
 void Session::deleteHitList() {
-    data::DeleteHitList(hitListFile_);
+    data::deleteBestResults(hitListFile_);
 }
 
 std::uint8_t Session::rankOf(std::int32_t score) const {
-    return data::HitRank(hitList_, score);
+    return data::rankOf(hitList_, score);
 }
 
 void Session::insert(std::uint8_t place, const std::string& playerName, std::int32_t score,
                      std::uint8_t mins, std::uint8_t secs) {
     // A result keeps the difficulty it was played at.
-    data::InsertHit(hitList_, place, playerName, inForce_.removeCount(), inForce_.removeInterval(),
-                    mins, secs, score);
+    data::insertResult(hitList_, place, playerName, inForce_.removeCount(),
+                       inForce_.removeInterval(), mins, secs, score);
 }
 
 void Session::reload() {
-    data::LoadHitList(hitListFile_, hitList_);
+    data::loadBestResults(hitListFile_, hitList_);
 }
 
 void Session::keep() {
     // A failed write is reported here, so that the caller (setting up a new game) goes on.
-    ui::guarded(reportTo_, [this] { data::WriteHitList(hitListFile_, hitList_); });
+    ui::guarded(reportTo_, [this] { data::writeBestResults(hitListFile_, hitList_); });
 }
 
 }  // namespace kerbona::app

@@ -55,7 +55,7 @@ public:
 
     data::SettingsInForce& inForce() { return inForce_; }
     // The list as the game last left it; zero bytes until the first load.
-    data::THitList& hitList() { return hitList_; }
+    data::BestResultList& hitList() { return hitList_; }
     const std::filesystem::path& hitListFile() const { return hitListFile_; }
     const std::filesystem::path& settingsFile() const { return settingsFile_; }
 
@@ -79,8 +79,8 @@ private:
     const std::filesystem::path hitListFile_{data::kHitListFileName};
     const std::filesystem::path settingsFile_{data::kSettingsFileName};
     data::SettingsInForce inForce_;
-    data::TSettingsRec settingsRecord_{};  // zero bytes until the file is read or saved
-    data::THitList hitList_{};
+    data::SettingsRecord settingsRecord_{};  // zero bytes until the file is read or saved
+    data::BestResultList hitList_{};
     Windows windows_;
     QWidget* reportTo_ = nullptr;
     bool endProgram_ = false;

@@ -22,7 +22,7 @@
 
 #include "app/localsocket.h"
 #include "app/privatedir.h"
-#include "ui/messagebox.h"
+#include "ui/windows/messagebox.h"
 
 namespace kerbona::app {
 

@@ -18,8 +18,8 @@
 #include "app/session.h"
 #include "core/random.h"
 #include "data/settingsinforce.h"
-#include "ui/mainwindow.h"
-#include "ui/squarebutton.h"
+#include "ui/widgets/squarebutton.h"
+#include "ui/windows/mainwindow.h"
 
 namespace {
 
@@ -98,9 +98,9 @@ struct Fixture {
     // A free square a knight's move away, or none.
     std::optional<std::pair<int, int>> nextMove() {
         auto& g = form->game();
-        const int r = int(g.KnightRow), c = int(g.KnightCol);
+        const int r = int(g.knightRow()), c = int(g.knightCol());
         for (const auto& o : kOffsets) {
-            if (g.Taken(r + o[0], c + o[1]) == 0)
+            if (g.taken(r + o[0], c + o[1]) == 0)
                 return std::pair{r + o[0], c + o[1]};
         }
         return std::nullopt;
@@ -122,7 +122,7 @@ struct Fixture {
 
     void click(std::pair<int, int> at) {
         counter.nextClick();
-        form->SquareButtons[at.first - 1][at.second - 1]->click();
+        form->squareButtons[at.first - 1][at.second - 1]->click();
     }
     // Delivers the pending repaint now, as the event loop does when the handler returns.
     static void repaint() { QCoreApplication::sendPostedEvents(); }
@@ -178,7 +178,7 @@ void BM_ClickCheckAndRepaint(benchmark::State& state) {
     for (auto _ : state) {
         f.click(f.moveOrNewGame(state));
         if (f.nextMove())  // a stuck knight would end the game in a modal dialog
-            f.form->Timer2->fire();
+            f.form->checkTimer->fire();
         Fixture::repaint();
     }
     report(state, f.counter, before);
@@ -190,12 +190,12 @@ void BM_CheckTickWithNothingNew(benchmark::State& state) {
     Fixture& f = fixture();
     f.form->newGame();
     Fixture::settle();
-    f.form->Timer2->fire();
+    f.form->checkTimer->fire();
     Fixture::repaint();
     const PaintCounter::Totals before = f.counter.totals;
     for (auto _ : state) {
         f.counter.nextClick();
-        f.form->Timer2->fire();
+        f.form->checkTimer->fire();
         Fixture::repaint();
     }
     report(state, f.counter, before);

@@ -83,7 +83,7 @@ void AcceptedMoveWithCheckTick(benchmark::State& state) {
         state.ResumeTiming();
         game.clickSquare(7, 6);
         game.tickCheck();
-        benchmark::DoNotOptimize(game.Score);
+        benchmark::DoNotOptimize(game.score());
     }
 }
 BENCHMARK(AcceptedMoveWithCheckTick);
@@ -105,7 +105,7 @@ void ClockTickWithRemoval(benchmark::State& state) {
             state.ResumeTiming();
         }
         game.tickClock();
-        benchmark::DoNotOptimize(game.Score);
+        benchmark::DoNotOptimize(game.score());
     }
 }
 BENCHMARK(ClockTickWithRemoval);
@@ -132,16 +132,16 @@ void WholeSimulatedGame(benchmark::State& state) {
             }
             if (window.gamesOver != ended)
                 break;
-            const int r = static_cast<int>(game.KnightRow);
-            const int c = static_cast<int>(game.KnightCol);
+            const int r = static_cast<int>(game.knightRow());
+            const int c = static_cast<int>(game.knightCol());
             int best = -1, fewest = 9;
             for (int k = 0; k < 8; ++k) {
                 const int nr = r + kOffsets[k][0], nc = c + kOffsets[k][1];
-                if (game.Taken(nr, nc) != 0)
+                if (game.taken(nr, nc) != 0)
                     continue;
                 int onward = 0;
                 for (const auto& o : kOffsets)
-                    onward += game.Taken(nr + o[0], nc + o[1]) == 0;
+                    onward += game.taken(nr + o[0], nc + o[1]) == 0;
                 if (onward < fewest) {
                     fewest = onward;
                     best = k;

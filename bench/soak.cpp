@@ -26,7 +26,7 @@ using kerbona::core::Timer;
 class SoakWindow final : public kerbona::core::Window, public kerbona::core::BestResults {
 public:
     kerbona::data::SettingsInForce live;
-    kerbona::data::THitList list = kerbona::data::DefaultHitList();
+    kerbona::data::BestResultList list = kerbona::data::defaultBestResults();
     long gamesOver = 0;
     long placed = 0;
     bool timer1 = false;
@@ -50,15 +50,15 @@ public:
     }
     void playSound(kerbona::core::Sound) override {}
     std::uint8_t rankOf(std::int32_t score) const override {
-        return kerbona::data::HitRank(list, score);
+        return kerbona::data::rankOf(list, score);
     }
     void insert(std::uint8_t place, const std::string& name, std::int32_t score, std::uint8_t mins,
                 std::uint8_t secs) override {
-        kerbona::data::InsertHit(list, place, name, live.removeCount(), live.removeInterval(), mins,
-                                 secs, score);
+        kerbona::data::insertResult(list, place, name, live.removeCount(), live.removeInterval(),
+                                    mins, secs, score);
         ++placed;
     }
-    void showBestResults() override { rows_ = kerbona::data::HitListRows(list); }
+    void showBestResults() override { rows_ = kerbona::data::bestResultRows(list); }
     void reload() override {}
     void keep() override {}
     void setGameOverScore(const std::string&) override { ++gamesOver; }
@@ -74,7 +74,7 @@ public:
 private:
     bool clock_ = true;
     bool paused_ = false;
-    kerbona::data::HitListTable rows_;
+    kerbona::data::BestResultTable rows_;
 };
 
 long rssKib() {
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
         // The player tries a random knight's move (sometimes off the board, or onto a taken
         // square: refused), with a check tick after each click and a clock tick every ten.
         const auto& o = kOffsets[player() % 8];
-        const int row = int(game.KnightRow) + o[0];
-        const int col = int(game.KnightCol) + o[1];
+        const int row = int(game.knightRow()) + o[0];
+        const int col = int(game.knightCol()) + o[1];
         game.clickSquare(row, col);
         ++moves;
         if (window.timer2)

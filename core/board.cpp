@@ -8,41 +8,41 @@ void Board::setDown(int row, int col, bool down) {
         // The group rule: pressing one square releases the one that was pressed.
         for (int r = 1; r <= kSize; ++r) {
             for (int c = 1; c <= kSize; ++c) {
-                if ((r != row || c != col) && cell(r, c).Down) {
-                    cell(r, c).Down = false;
+                if ((r != row || c != col) && cell(r, c).down) {
+                    cell(r, c).down = false;
                     notify(r, c);
                 }
             }
         }
     }
     Square& s = cell(row, col);
-    if (s.Down == down)
+    if (s.down == down)
         return;
-    s.Down = down;
+    s.down = down;
     notify(row, col);
 }
 
 void Board::setVisible(int row, int col, bool visible) {
     Square& s = cell(row, col);
-    if (s.Visible == visible)
+    if (s.visible == visible)
         return;
-    s.Visible = visible;
+    s.visible = visible;
     notify(row, col);
 }
 
 void Board::setCaption(int row, int col, const std::string& caption) {
     Square& s = cell(row, col);
-    if (s.Caption == caption)
+    if (s.caption == caption)
         return;
-    s.Caption = caption;
+    s.caption = caption;
     notify(row, col);
 }
 
 void Board::setColour(int row, int col, CaptionColour colour) {
     Square& s = cell(row, col);
-    if (s.Colour == colour)
+    if (s.colour == colour)
         return;
-    s.Colour = colour;
+    s.colour = colour;
     notify(row, col);
 }
 

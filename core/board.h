@@ -11,13 +11,13 @@ namespace kerbona::core {
 enum class CaptionColour : std::uint32_t { Black = 0x000000, White = 0xFFFFFF };
 
 struct Square {
-    bool Down = false;
-    bool Visible = true;
-    std::string Caption;
-    CaptionColour Colour = CaptionColour::Black;
+    bool down = false;
+    bool visible = true;
+    std::string caption;
+    CaptionColour colour = CaptionColour::Black;
 };
 
-// Rows and columns 1..10. At most one square is Down: setting one Down sets every other Up.
+// Rows and columns 1..10. At most one square is down: setting one down sets every other up.
 class Board {
 public:
     static constexpr int kSize = 10;

@@ -35,10 +35,10 @@ Game::Game(Window& window, BestResults& results, const data::SettingsInForce& se
     : window_(window), results_(results), settings_(settings), random_(random) {
     // The border reads taken even before the first game, so no offset can ever read a free cell
     // off the board.
-    Taken.fill(1);
+    taken.fill(1);
     for (int r = 1; r <= kSize; ++r) {
         for (int c = 1; c <= kSize; ++c)
-            Taken(r, c) = 0;
+            taken(r, c) = 0;
     }
     board_.onChanged = [this](int row, int col) { window_.squareChanged(row, col); };
 }
@@ -48,7 +48,7 @@ bool Game::paused() const {
 }
 
 void Game::showScore() {
-    window_.setScoreText(std::to_string(Score));
+    window_.setScoreText(std::to_string(score_));
 }
 
 void Game::showBestResults() {
@@ -57,43 +57,43 @@ void Game::showBestResults() {
 }
 
 void Game::clickSquare(int row, int col) {
-    if (!onBoard(row, col) || !board_.at(row, col).Visible)
+    if (!onBoard(row, col) || !board_.at(row, col).visible)
         return;
-    board_.setDown(row, col, !board_.at(row, col).Down);
+    board_.setDown(row, col, !board_.at(row, col).down);
     judgeMove(row, col);
 }
 
 void Game::newGame() {
     showBestResults();
-    Score = 0;
+    score_ = 0;
     window_.setScoreText("0");
     window_.setClockText("00:00");
-    Secs = 0;
-    Mins = 0;
+    seconds = 0;
+    minutes = 0;
     window_.setTimerEnabled(Timer::Clock, false);
     window_.setTimerEnabled(Timer::Check, false);
     random_.reseed();
-    Taken.fill(1);
+    taken.fill(1);
     for (int r = 1; r <= kSize; ++r) {
         for (int c = 1; c <= kSize; ++c) {
-            Taken(r, c) = 0;
+            taken(r, c) = 0;
             board_.setDown(r, c, false);
             board_.setVisible(r, c, true);
             board_.setCaption(r, c, "");
             board_.setColour(r, c, CaptionColour::Black);
         }
     }
-    MoveNo = 0;
+    moveNumber_ = 0;
     if (settings_.startMode() == 1) {
-        MoveNo = 1;
+        moveNumber_ = 1;
         window_.setTimerEnabled(Timer::Check, true);
         const int row = random_.draw();
         const int col = random_.draw();
-        KnightRow = row;
-        KnightCol = col;
+        knightRow_ = row;
+        knightCol_ = col;
         board_.setDown(row, col, true);
-        board_.setCaption(row, col, std::to_string(MoveNo));
-        Taken(row, col) = 1;
+        board_.setCaption(row, col, std::to_string(moveNumber_));
+        taken(row, col) = 1;
         window_.knightArrived(row, col);
     }
     setUp_ = true;
@@ -106,7 +106,7 @@ void Game::judgeMove(int row, int col) {
     int clickedCol = 0;
     for (int r = 1; r <= kSize; ++r) {
         for (int c = 1; c <= kSize; ++c) {
-            if (board_.at(r, c).Down) {
+            if (board_.at(r, c).down) {
                 clickedRow = r;
                 clickedCol = c;
             }
@@ -114,17 +114,17 @@ void Game::judgeMove(int row, int col) {
     }
 
     bool accept = false;
-    if (Taken(clickedRow, clickedCol) == 0) {
-        const double dr = std::fabs(clickedRow - KnightRow);
-        const double dc = std::fabs(clickedCol - KnightCol);
+    if (taken(clickedRow, clickedCol) == 0) {
+        const double dr = std::fabs(clickedRow - knightRow_);
+        const double dc = std::fabs(clickedCol - knightCol_);
         accept = (dr == 2 && dc == 1) || (dr == 1 && dc == 2);
     }
     if (!accept)
         accept = anySquareMayStart();
 
     if (!accept) {
-        const long knightRow = std::lround(KnightRow);
-        const long knightCol = std::lround(KnightCol);
+        const long knightRow = std::lround(knightRow_);
+        const long knightCol = std::lround(knightCol_);
         if (onBoard(knightRow, knightCol)) {
             board_.setDown(static_cast<int>(knightRow), static_cast<int>(knightCol), true);
         } else if (onBoard(clickedRow, clickedCol)) {
@@ -136,23 +136,23 @@ void Game::judgeMove(int row, int col) {
     }
 
     window_.setTimerEnabled(Timer::Check, true);
-    ++MoveNo;
-    board_.setCaption(row, col, std::to_string(MoveNo));
+    ++moveNumber_;
+    board_.setCaption(row, col, std::to_string(moveNumber_));
     board_.setDown(row, col, true);
     board_.setColour(row, col, CaptionColour::Black);
     window_.knightArrived(row, col);
     window_.playSound(Sound::Step);
-    Score += settings_.removeCount() + MoveNo + 11 - settings_.removeInterval();
+    score_ += settings_.removeCount() + moveNumber_ + 11 - settings_.removeInterval();
     showScore();
     for (int r = 1; r <= kSize; ++r) {
         for (int c = 1; c <= kSize; ++c) {
             const Square& s = board_.at(r, c);
-            if (s.Down) {
-                Taken(r, c) = 1;
-                KnightRow = r;
-                KnightCol = c;
+            if (s.down) {
+                taken(r, c) = 1;
+                knightRow_ = r;
+                knightCol_ = c;
             }
-            if (s.Colour == CaptionColour::White) {
+            if (s.colour == CaptionColour::White) {
                 board_.setCaption(r, c, "");
                 board_.setColour(r, c, CaptionColour::Black);
             }
@@ -163,16 +163,16 @@ void Game::judgeMove(int row, int col) {
 void Game::tickClock() {
     if (!setUp_)
         return;
-    ++Secs;
-    if (--Score < 0)
-        Score = 0;
+    ++seconds;
+    if (--score_ < 0)
+        score_ = 0;
     showScore();
-    if (Secs > 59) {
-        ++Mins;
-        Secs = 0;
+    if (seconds > 59) {
+        ++minutes;
+        seconds = 0;
     }
-    window_.setClockText(data::TwoDigits(Mins) + ":" + data::TwoDigits(Secs));
-    if (Secs % settings_.removeInterval() == 0)
+    window_.setClockText(data::TwoDigits(minutes) + ":" + data::TwoDigits(seconds));
+    if (seconds % settings_.removeInterval() == 0)
         removeSquares();
 }
 
@@ -187,54 +187,54 @@ void Game::removeSquares() {
             ++tries;
             row = random_.draw();
             col = random_.draw();
-        } while (Taken(row, col) != 0 && tries < kDrawsPerSquare);
-        if (Taken(row, col) == 0) {
+        } while (taken(row, col) != 0 && tries < kDrawsPerSquare);
+        if (taken(row, col) == 0) {
             board_.setVisible(row, col, false);
             board_.setCaption(row, col, "");
             board_.setColour(row, col, CaptionColour::Black);
-            Taken(row, col) = 1;
+            taken(row, col) = 1;
         }
         // N is read again after each square; stopping at i >= N rather than i = N means a count
         // lowered below i can never send the 8-bit counter round.
     } while (i < settings_.removeCount());
     window_.playSound(Sound::Miss);
-    if (--Score < 0)
-        Score = 0;
+    if (--score_ < 0)
+        score_ = 0;
     showScore();
 }
 
 std::vector<std::pair<int, int>> Game::possibleMoves() const {
     // A game the player opens keeps the last game's knight until its first move.
-    if (MoveNo == 0)
+    if (moveNumber_ == 0)
         return {};
     return jumpsToFreeSquares();
 }
 
 std::vector<std::pair<int, int>> Game::jumpsToFreeSquares() const {
     std::vector<std::pair<int, int>> moves;
-    const long r = std::lround(KnightRow);
-    const long c = std::lround(KnightCol);
+    const long r = std::lround(knightRow_);
+    const long c = std::lround(knightCol_);
     // Only a knight on the board has moves; anything else would read outside the grid.
     if (!onBoard(r, c))
         return moves;
     for (const auto& offset : kOffsets) {
         const int row = static_cast<int>(r) + offset[0];
         const int col = static_cast<int>(c) + offset[1];
-        if (Taken(row, col) == 0)
+        if (taken(row, col) == 0)
             moves.emplace_back(row, col);
     }
     return moves;
 }
 
 bool Game::anySquareMayStart() const {
-    return settings_.startMode() == 0 && MoveNo == 0;
+    return settings_.startMode() == 0 && moveNumber_ == 0;
 }
 
 void Game::tickCheck() {
     if (!setUp_)
         return;
     // The check only runs once a knight stands on the board.
-    if (!onBoard(std::lround(KnightRow), std::lround(KnightCol)))
+    if (!onBoard(std::lround(knightRow_), std::lround(knightCol_)))
         return;
     const auto moves = jumpsToFreeSquares();
     for (const auto& [row, col] : moves)
@@ -246,7 +246,7 @@ void Game::tickCheck() {
 void Game::markHint(std::uint8_t row, std::uint8_t col) {
     if (!settings_.hintsOn())
         return;
-    board_.setCaption(row, col, std::to_string(MoveNo + 1));
+    board_.setCaption(row, col, std::to_string(moveNumber_ + 1));
     board_.setColour(row, col, CaptionColour::White);
 }
 
@@ -270,7 +270,7 @@ void Game::togglePause() {
         // The check comes back with the clock whenever a knight stands on the board: otherwise
         // the hints would not be renewed and a knight left without a move by the removals would
         // never end the game.
-        if (MoveNo >= 1)
+        if (moveNumber_ >= 1)
             window_.setTimerEnabled(Timer::Check, true);
         window_.setTimerEnabled(Timer::Blink, false);
     }
@@ -281,7 +281,7 @@ void Game::togglePause() {
                 board_.setVisible(r, c, false);
             } else {
                 // Removed squares (taken, no number) stay hidden.
-                board_.setVisible(r, c, Taken(r, c) == 0 || !board_.at(r, c).Caption.empty());
+                board_.setVisible(r, c, taken(r, c) == 0 || !board_.at(r, c).caption.empty());
             }
         }
     }
@@ -291,19 +291,19 @@ void Game::endGame() {
     window_.setTimerEnabled(Timer::Clock, false);
     window_.setTimerEnabled(Timer::Check, false);
     window_.playSound(Sound::Over);
-    const std::uint8_t rank = results_.rankOf(Score);
+    const std::uint8_t rank = results_.rankOf(score_);
     if (rank > data::kPlaces) {
-        window_.setGameOverScore(std::to_string(Score));
+        window_.setGameOverScore(std::to_string(score_));
         window_.playSound(Sound::Over2);
         window_.runGameOverDialog();
     } else {
         window_.fillNameEntry(rank == 1 ? 1 : 0, rank >= 2 ? std::to_string(rank) + "." : "",
-                              std::to_string(Score) + " ponttal feljutott a legjobbak listájára!");
+                              std::to_string(score_) + " ponttal feljutott a legjobbak listájára!");
         // An empty box gives the default name; a dialog closed otherwise than by OK keeps the
         // name of the last result.
         if (const std::optional<std::string> typed = window_.runNameEntry())
-            PlayerName = typed->empty() ? settings_.defaultName() : *typed;
-        results_.insert(rank, PlayerName, Score, Mins, Secs);
+            playerName = typed->empty() ? settings_.defaultName() : *typed;
+        results_.insert(rank, playerName, score_, minutes, seconds);
         showBestResults();
     }
     newGame();

@@ -35,15 +35,16 @@ public:
     Game(const Game&) = delete;  // the board tells this object's window of its changes
     Game& operator=(const Game&) = delete;
 
-    // The state of the game, by the names the rules use.
-    TakenGrid Taken;
-    std::uint8_t MoveNo = 0;
-    double KnightRow = 0;
-    double KnightCol = 0;
-    std::uint8_t Mins = 0;
-    std::uint8_t Secs = 0;
-    std::int32_t Score = 0;
-    std::string PlayerName;
+    // The state of the game.
+    TakenGrid taken;
+    std::uint8_t minutes = 0;
+    std::uint8_t seconds = 0;
+    std::string playerName;
+    std::uint8_t moveNumber() const { return moveNumber_; }
+    double knightRow() const { return knightRow_; }
+    double knightCol() const { return knightCol_; }
+    std::int32_t score() const { return score_; }
+    void setScore(std::int32_t value) { score_ = value; }
 
     const Board& squares() const { return board_; }
     bool isSetUp() const { return setUp_; }
@@ -83,6 +84,10 @@ private:
     bool paused() const;
     void pauseAround(void (Window::*dialog)());
 
+    std::uint8_t moveNumber_ = 0;
+    double knightRow_ = 0;
+    double knightCol_ = 0;
+    std::int32_t score_ = 0;
     Window& window_;
     BestResults& results_;
     const data::SettingsInForce& settings_;

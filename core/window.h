@@ -26,13 +26,14 @@ public:
     // click only presses its old square again); called once that square is drawn.
     virtual void knightArrived(int row, int col) = 0;
 
-    virtual void setScoreText(const std::string& text) = 0;  // lblpont
-    virtual void setClockText(const std::string& text) = 0;  // Label2
+    virtual void setScoreText(const std::string& text) = 0;
+    virtual void setClockText(const std::string& text) = 0;
     virtual void setClockVisible(bool visible) = 0;
     virtual bool clockVisible() const = 0;
-    virtual void setPauseLabelVisible(bool visible) = 0;                 // Label4, "PAUSE"
-    virtual void setPauseButtonCaption(const std::string& caption) = 0;  // SpeedButton4
-    virtual void setPauseChecked(bool checked) = 0;  // Sznetindts1's check mark: the pause flag
+    virtual void setPauseLabelVisible(bool visible) = 0;  // "PAUSE"
+    virtual void setPauseButtonCaption(const std::string& caption) = 0;
+    virtual void setPauseChecked(
+        bool checked) = 0;  // the pause action's check mark: the pause flag
     virtual bool pauseChecked() const = 0;
     virtual void setTimerEnabled(Timer timer, bool on) = 0;
     virtual void playSound(Sound sound) = 0;

@@ -18,13 +18,13 @@ namespace kerbona::data {
 
 namespace {
 
-constexpr std::size_t kHitListFileSize = kPlaces * kHitRecSize;
+constexpr std::size_t kHitListFileSize = kPlaces * kBestResultSize;
 
-std::array<std::uint8_t, kHitListFileSize> encodeList(const THitList& list) {
+std::array<std::uint8_t, kHitListFileSize> encodeList(const BestResultList& list) {
     std::array<std::uint8_t, kHitListFileSize> bytes{};
     for (std::size_t i = 0; i < list.size(); ++i) {
-        HitRecBytes rec = encode(list[i]);
-        std::copy(rec.begin(), rec.end(), bytes.begin() + static_cast<long>(i * kHitRecSize));
+        BestResultBytes rec = encode(list[i]);
+        std::copy(rec.begin(), rec.end(), bytes.begin() + static_cast<long>(i * kBestResultSize));
     }
     return bytes;
 }
@@ -77,81 +77,82 @@ void store(fileio::DataFile& f, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-THitList DefaultHitList() {
-    THitList list{};
+BestResultList defaultBestResults() {
+    BestResultList list{};
     for (int place = 1; place <= kPlaces; ++place) {
-        THitRec& rec = list[static_cast<std::size_t>(place - 1)];
-        writeName(rec.Name, "- - -");
-        rec.RemoveCount = 1;
-        rec.RemoveInterval = 10;
-        rec.Score = static_cast<std::uint16_t>(1100 - 100 * place);
+        BestResult& rec = list[static_cast<std::size_t>(place - 1)];
+        writeName(rec.name, "- - -");
+        rec.removeCount = 1;
+        rec.removeInterval = 10;
+        rec.score = static_cast<std::uint16_t>(1100 - 100 * place);
     }
     return list;
 }
 
-void LoadHitList(const std::filesystem::path& file, THitList& list) {
+void loadBestResults(const std::filesystem::path& file, BestResultList& list) {
     fileio::DataFile f = fileio::openDataFile(file, true);
     if (f.readable()) {
-        for (THitRec& rec : list) {
-            HitRecBytes bytes{};
+        for (BestResult& rec : list) {
+            BestResultBytes bytes{};
             if (fileio::readFull(f.fd.get(), bytes.data(), bytes.size()) != bytes.size())
                 throw IoError("Read beyond end of file");
-            rec = decodeHitRec(bytes);
+            rec = decodeBestResult(bytes);
         }
         f.fd.closeChecked();
         return;
     }
     // A file that cannot be read is made anew, as creating it would: one this user may write but
     // not read gets the default list, a read-only one is left exactly as it is.
-    list = DefaultHitList();
+    list = defaultBestResults();
     store(f, encodeList(list));
 }
 
-std::uint8_t HitRank(const THitList& list, std::int32_t score) {
+std::uint8_t rankOf(const BestResultList& list, std::int32_t score) {
     std::uint8_t rank = kNoPlace;
     for (int place = kPlaces; place >= 1; --place) {
-        if (score > static_cast<std::int32_t>(list[static_cast<std::size_t>(place - 1)].Score)) {
+        if (score > static_cast<std::int32_t>(list[static_cast<std::size_t>(place - 1)].score)) {
             rank = static_cast<std::uint8_t>(place);
         }
     }
     return rank;
 }
 
-void InsertHit(THitList& list, std::uint8_t place, std::string_view playerName, int removeCount,
-               int removeInterval, std::uint8_t mins, std::uint8_t secs, std::int32_t score) {
+void insertResult(BestResultList& list, std::uint8_t place, std::string_view playerName,
+                  int removeCount, int removeInterval, std::uint8_t mins, std::uint8_t secs,
+                  std::int32_t score) {
     if (place < 1 || place > kPlaces)
         return;
     const std::size_t at = place - 1u;
     for (std::size_t i = kPlaces - 1; i > at; --i)
         list[i] = list[i - 1];
-    THitRec rec{};
-    writeName(rec.Name, playerName);
-    rec.RemoveCount = static_cast<std::uint8_t>(removeCount & 0xFF);
-    rec.RemoveInterval = static_cast<std::uint8_t>(removeInterval & 0xFF);
-    rec.Mins = mins;
-    rec.Secs = secs;
-    rec.Score = static_cast<std::uint16_t>(static_cast<std::uint32_t>(score) & 0xFFFF);
+    BestResult rec{};
+    writeName(rec.name, playerName);
+    rec.removeCount = static_cast<std::uint8_t>(removeCount & 0xFF);
+    rec.removeInterval = static_cast<std::uint8_t>(removeInterval & 0xFF);
+    rec.minutes = mins;
+    rec.seconds = secs;
+    rec.score = static_cast<std::uint16_t>(static_cast<std::uint32_t>(score) & 0xFFFF);
     list[at] = rec;
 }
 
-HitListTable HitListRows(const THitList& list) {
-    HitListTable t;
+BestResultTable bestResultRows(const BestResultList& list) {
+    BestResultTable t;
     t[0] = {"", "Név", "Pont", "Mód", "Idő"};
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const THitRec& rec = list[i];
-        t[i + 1] = {std::to_string(i + 1), readName(rec.Name), std::to_string(rec.Score),
-                    std::to_string(rec.RemoveCount) + " / " + std::to_string(rec.RemoveInterval),
-                    TwoDigits(rec.Mins) + ":" + TwoDigits(rec.Secs)};
+        const BestResult& rec = list[i];
+        t[i + 1] = {std::to_string(i + 1), readName(rec.name), std::to_string(rec.score),
+                    std::to_string(rec.removeCount) + " / " + std::to_string(rec.removeInterval),
+                    TwoDigits(rec.minutes) + ":" + TwoDigits(rec.seconds)};
     }
     return t;
 }
 
-void WriteHitList(const std::filesystem::path& file, const THitList& list) {
+void writeBestResults(const std::filesystem::path& file, const BestResultList& list) {
     fileio::DataFile f = fileio::openDataFile(file, true);
     store(f, encodeList(list));
 }
 
-void DeleteHitList(const std::filesystem::path& file) {
+void deleteBestResults(const std::filesystem::path& file) {
     // unlink(2) asks only for the directory's permission; a list this user may not write is the
     // player's to keep, and the refusal carries the system's own wording.
     if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
@@ -160,7 +161,7 @@ void DeleteHitList(const std::filesystem::path& file) {
         fileio::raise(errno);
 }
 
-void RemoveRewriteLeftovers(const std::filesystem::path& file) {
+void removeRewriteLeftovers(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
     const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
     std::error_code ec;

@@ -11,9 +11,9 @@
 namespace kerbona::data {
 
 // The settings file's image: each setting's bytes at its row's place (data/settingstable.h).
-using SettingsRecBytes = std::array<std::uint8_t, kSettingsRecSize>;
-struct TSettingsRec {
-    SettingsRecBytes bytes{};
+using SettingsRecordBytes = std::array<std::uint8_t, kSettingsRecSize>;
+struct SettingsRecord {
+    SettingsRecordBytes bytes{};
 
     // A setting of one byte.
     std::uint8_t& byte(Setting s) { return bytes[settingRow(s).offset]; }
@@ -26,21 +26,21 @@ struct TSettingsRec {
         return std::span(bytes).subspan(settingRow(s).offset).first<kNameFieldSize>();
     }
 };
-SettingsRecBytes encode(const TSettingsRec& rec);
-TSettingsRec decodeSettingsRec(std::span<const std::uint8_t, kSettingsRecSize> bytes);
+SettingsRecordBytes encode(const SettingsRecord& rec);
+SettingsRecord decodeSettingsRecord(std::span<const std::uint8_t, kSettingsRecSize> bytes);
 
-struct THitRec {
-    NameField Name{};
-    std::uint8_t RemoveCount = 0;
-    std::uint8_t RemoveInterval = 0;
-    std::uint8_t Mins = 0;
-    std::uint8_t Secs = 0;
-    std::uint8_t Reserved = 0;
-    std::uint16_t Score = 0;
+struct BestResult {
+    NameField name{};
+    std::uint8_t removeCount = 0;
+    std::uint8_t removeInterval = 0;
+    std::uint8_t minutes = 0;
+    std::uint8_t seconds = 0;
+    std::uint8_t reserved = 0;
+    std::uint16_t score = 0;
 };
-inline constexpr std::size_t kHitRecSize = 28;
-using HitRecBytes = std::array<std::uint8_t, kHitRecSize>;
-HitRecBytes encode(const THitRec& rec);
-THitRec decodeHitRec(std::span<const std::uint8_t, kHitRecSize> bytes);
+inline constexpr std::size_t kBestResultSize = 28;
+using BestResultBytes = std::array<std::uint8_t, kBestResultSize>;
+BestResultBytes encode(const BestResult& rec);
+BestResult decodeBestResult(std::span<const std::uint8_t, kBestResultSize> bytes);
 
 }  // namespace kerbona::data

@@ -10,8 +10,8 @@
 
 namespace kerbona::data {
 
-TSettingsRec recordFrom(const TSettingsRec& held, const SettingsInForce& inForce) {
-    TSettingsRec rec = held;
+SettingsRecord recordFrom(const SettingsRecord& held, const SettingsInForce& inForce) {
+    SettingsRecord rec = held;
     for (const SettingRow& row : kSettingRows) {
         if (row.kind == SettingKind::Name)
             writeName(rec.nameField(row.setting), inForce.text(row.setting));
@@ -21,7 +21,7 @@ TSettingsRec recordFrom(const TSettingsRec& held, const SettingsInForce& inForce
     return rec;
 }
 
-LoadResult LoadSettings(const std::filesystem::path& file, TSettingsRec& Settings,
+LoadResult loadSettings(const std::filesystem::path& file, SettingsRecord& settings,
                         SettingsInForce& inForce) {
     bool oneRecord = false;
     {
@@ -30,33 +30,33 @@ LoadResult LoadSettings(const std::filesystem::path& file, TSettingsRec& Setting
             return LoadResult::NotOpened;  // also a pipe, a device or another user's link
         oneRecord = f.st.st_size / static_cast<off_t>(kSettingsRecSize) == 1;
         if (oneRecord) {
-            SettingsRecBytes bytes{};
+            SettingsRecordBytes bytes{};
             if (fileio::readFull(f.fd.get(), bytes.data(), bytes.size()) != bytes.size()) {
                 throw IoError("Read beyond end of file");
             }
             f.fd.closeChecked();
-            Settings = decodeSettingsRec(bytes);
+            settings = decodeSettingsRecord(bytes);
         }
     }
     if (!oneRecord) {
-        return SaveSettings(file, Settings, inForce) == SaveResult::Saved
+        return saveSettings(file, settings, inForce) == SaveResult::Saved
                    ? LoadResult::SavedDefaults
                    : LoadResult::CannotSaveDefaults;
     }
     // The values pass through their rules, and the controls follow, in the load's order.
     for (Setting s : kLoadOrder) {
         if (settingRow(s).kind == SettingKind::Name)
-            inForce.setText(s, readName(Settings.nameField(s)));
+            inForce.setText(s, readName(settings.nameField(s)));
         else
-            inForce.setValue(s, Settings.byte(s));
+            inForce.setValue(s, settings.byte(s));
     }
     return LoadResult::Loaded;
 }
 
-SaveResult SaveSettings(const std::filesystem::path& file, TSettingsRec& Settings,
+SaveResult saveSettings(const std::filesystem::path& file, SettingsRecord& settings,
                         const SettingsInForce& inForce) {
-    const TSettingsRec next = recordFrom(Settings, inForce);
-    const SettingsRecBytes bytes = encode(next);
+    const SettingsRecord next = recordFrom(settings, inForce);
+    const SettingsRecordBytes bytes = encode(next);
 
     // An existing file gets one write of the record at its start: its tail stays, and no moment of
     // the write leaves it shorter than it was. One this user may write but not read cannot be
@@ -65,7 +65,7 @@ SaveResult SaveSettings(const std::filesystem::path& file, TSettingsRec& Setting
     using State = fileio::DataFile::State;
     fileio::DataFile f = fileio::openDataFile(file, true);
     if (f.state == State::Open) {
-        Settings = next;
+        settings = next;
         if (f.readable()) {
             fileio::pwriteAll(f.fd.get(), bytes, 0);
             fileio::dataSync(f.fd.get());
@@ -83,7 +83,7 @@ SaveResult SaveSettings(const std::filesystem::path& file, TSettingsRec& Setting
     fileio::TempWrite w = fileio::writeViaTemp(f.dir.get(), f.name, bytes, fileio::newFileMode());
     if (!w.made)
         return SaveResult::CannotSave;
-    Settings = next;
+    settings = next;
     if (w.err != 0)
         fileio::raise(w.err);
     return SaveResult::Saved;

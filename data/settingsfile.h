@@ -21,13 +21,13 @@ enum class LoadResult {
 
 // The record as the settings in force would store it, over the bytes held already: a number or a
 // choice as its low 8 bits, on as 1, a name over the start of its field.
-TSettingsRec recordFrom(const TSettingsRec& held, const SettingsInForce& inForce);
+SettingsRecord recordFrom(const SettingsRecord& held, const SettingsInForce& inForce);
 
 // Both raise IoError for an I/O failure after the file was opened; the file is closed on every
 // path.
-LoadResult LoadSettings(const std::filesystem::path& file, TSettingsRec& Settings,
+LoadResult loadSettings(const std::filesystem::path& file, SettingsRecord& settings,
                         SettingsInForce& inForce);
-SaveResult SaveSettings(const std::filesystem::path& file, TSettingsRec& Settings,
+SaveResult saveSettings(const std::filesystem::path& file, SettingsRecord& settings,
                         const SettingsInForce& inForce);
 
 }  // namespace kerbona::data

@@ -12,17 +12,17 @@ using namespace kerbona::data;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto file = fuzzDir() / kHitListFileName;
     writeInput(file, data, size);
-    THitList list{};
+    BestResultList list{};
     try {
-        LoadHitList(file, list);
+        loadBestResults(file, list);
     } catch (const IoError&) {
-        if (size >= kPlaces * kHitRecSize)
+        if (size >= kPlaces * kBestResultSize)
             std::abort();  // a whole file always reads
     }
-    HitListRows(list);
-    HitRank(list, static_cast<std::int32_t>(size));
-    WriteHitList(file, list);
-    if (std::filesystem::file_size(file) != kPlaces * kHitRecSize)
+    bestResultRows(list);
+    rankOf(list, static_cast<std::int32_t>(size));
+    writeBestResults(file, list);
+    if (std::filesystem::file_size(file) != kPlaces * kBestResultSize)
         std::abort();
     return 0;
 }

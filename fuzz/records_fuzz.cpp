@@ -13,18 +13,18 @@ using namespace kerbona::data;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::span<const std::uint8_t> in(data, size);
     if (size >= kSettingsRecSize) {
-        auto rec = decodeSettingsRec(in.first<kSettingsRecSize>());
+        auto rec = decodeSettingsRecord(in.first<kSettingsRecSize>());
         auto back = encode(rec);
         if (!std::equal(back.begin(), back.end(), in.begin()))
             std::abort();
         readName(rec.nameField(Setting::DefaultName));
     }
-    if (size >= kHitRecSize) {
-        auto rec = decodeHitRec(in.first<kHitRecSize>());
+    if (size >= kBestResultSize) {
+        auto rec = decodeBestResult(in.first<kBestResultSize>());
         auto back = encode(rec);
         if (!std::equal(back.begin(), back.end(), in.begin()))
             std::abort();
-        std::string name = readName(rec.Name);
+        std::string name = readName(rec.name);
         // What a record shows, stored again, reads the same.
         NameField again{};
         writeName(again, name);

@@ -12,10 +12,10 @@ using namespace kerbona::data;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto file = fuzzDir() / kSettingsFileName;
     writeInput(file, data, size);
-    TSettingsRec rec{};
+    SettingsRecord rec{};
     SettingsInForce inForce;
     try {
-        LoadResult r = LoadSettings(file, rec, inForce);
+        LoadResult r = loadSettings(file, rec, inForce);
         // Whatever was read, the values in force obey their rules.
         for (const SettingRow& row : kSettingRows) {
             if (row.kind == SettingKind::Name) {

@@ -8,7 +8,7 @@
 #include <QSvgRenderer>
 #include <QTextStream>
 
-#include "ui/rawpicture.h"
+#include "ui/base/rawpicture.h"
 
 namespace {
 

@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
     using namespace kerbona::data;
     const std::filesystem::path folder = argv[1];
     try {
-        WriteHitList(folder / kHitListFileName, DefaultHitList());
-        TSettingsRec record{};
-        if (SaveSettings(folder / kSettingsFileName, record, SettingsInForce{}) !=
+        writeBestResults(folder / kHitListFileName, defaultBestResults());
+        SettingsRecord record{};
+        if (saveSettings(folder / kSettingsFileName, record, SettingsInForce{}) !=
             SaveResult::Saved) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], kSettingsFileName);
             return 1;

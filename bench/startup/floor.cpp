@@ -111,8 +111,8 @@ void buildTable(QWidget* client) {
     for (int r = 0; r < 11; ++r)
         table->setRowHeight(r, 19);
     // The rows a first start shows: the default list, made in memory, no file read.
-    const kerbona::data::HitListTable rows =
-        kerbona::data::HitListRows(kerbona::data::DefaultHitList());
+    const kerbona::data::BestResultTable rows =
+        kerbona::data::bestResultRows(kerbona::data::defaultBestResults());
     const QBrush face = client->palette().button();
     for (int r = 0; r < 11; ++r) {
         for (int c = 0; c < 5; ++c) {

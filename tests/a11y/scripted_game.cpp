@@ -6,8 +6,8 @@
 
 #include "app/session.h"
 #include "scriptedrandom.h"
-#include "ui/mainwindow.h"
-#include "ui/pictures.h"
+#include "ui/base/pictures.h"
+#include "ui/windows/mainwindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -21,7 +21,7 @@ int downCount(const Board& b) {
     int n = 0;
     for (int r = 1; r <= Board::kSize; ++r) {
         for (int c = 1; c <= Board::kSize; ++c)
-            n += b.at(r, c).Down;
+            n += b.at(r, c).down;
     }
     return n;
 }
@@ -31,8 +31,8 @@ TEST(SquareGroup, PressingASquareReleasesThePressedOneAndReportsBoth) {
     t.board.setDown(3, 4, true);
     t.changes.clear();
     t.board.setDown(10, 1, true);
-    EXPECT_FALSE(t.board.at(3, 4).Down);
-    EXPECT_TRUE(t.board.at(10, 1).Down);
+    EXPECT_FALSE(t.board.at(3, 4).down);
+    EXPECT_TRUE(t.board.at(10, 1).down);
     EXPECT_EQ(downCount(t.board), 1);
     EXPECT_EQ(t.changes, (std::vector<std::pair<int, int>>{{3, 4}, {10, 1}}));
 }

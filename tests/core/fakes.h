@@ -282,7 +282,7 @@ struct Table {
         int n = 0;
         for (int r = 1; r <= 10; ++r) {
             for (int c = 1; c <= 10; ++c)
-                n += sq(r, c).Down;
+                n += sq(r, c).down;
         }
         return n;
     }
@@ -290,7 +290,7 @@ struct Table {
         std::set<std::pair<int, int>> out;
         for (int r = 1; r <= 10; ++r) {
             for (int c = 1; c <= 10; ++c) {
-                if (sq(r, c).Colour == CaptionColour::White)
+                if (sq(r, c).colour == CaptionColour::White)
                     out.insert({r, c});
             }
         }
@@ -300,10 +300,10 @@ struct Table {
     void takeAllBut(std::initializer_list<std::pair<int, int>> free) {
         for (int r = 1; r <= 10; ++r) {
             for (int c = 1; c <= 10; ++c)
-                game.Taken(r, c) = 1;
+                game.taken(r, c) = 1;
         }
         for (auto [r, c] : free)
-            game.Taken(r, c) = 0;
+            game.taken(r, c) = 0;
     }
 };
 

@@ -17,14 +17,14 @@ struct Snapshot {
     std::int32_t score;
     std::uint8_t moveNo;
 
-    explicit Snapshot(const Table& t) : score(t.game.Score), moveNo(t.game.MoveNo) {
+    explicit Snapshot(const Table& t) : score(t.game.score()), moveNo(t.game.moveNumber()) {
         for (int r = 1; r <= 10; ++r) {
             for (int c = 1; c <= 10; ++c)
                 squares[r - 1][c - 1] = t.sq(r, c);
         }
         for (int r = -1; r <= 12; ++r) {
             for (int c = -1; c <= 12; ++c)
-                taken[r + 1][c + 1] = t.game.Taken(r, c);
+                taken[r + 1][c + 1] = t.game.taken(r, c);
         }
     }
     bool operator==(const Snapshot& o) const {
@@ -32,8 +32,8 @@ struct Snapshot {
             for (int c = 0; c < 10; ++c) {
                 const Square& a = squares[r][c];
                 const Square& b = o.squares[r][c];
-                if (a.Down != b.Down || a.Visible != b.Visible || a.Caption != b.Caption ||
-                    a.Colour != b.Colour) {
+                if (a.down != b.down || a.visible != b.visible || a.caption != b.caption ||
+                    a.colour != b.colour) {
                     return false;
                 }
             }
@@ -47,12 +47,12 @@ TEST(NewGame, TheComputerOpensWithOneNumberedSquareAndOnlyTheCheckRunning) {
     t.computerOpensAt(4, 9);
     EXPECT_EQ(t.window.log.front(), "showBestResults");
     EXPECT_EQ(t.random.reseeds, 1);
-    EXPECT_EQ(t.game.MoveNo, 1);
-    EXPECT_EQ(t.game.KnightRow, 4);
-    EXPECT_EQ(t.game.KnightCol, 9);
-    EXPECT_TRUE(t.sq(4, 9).Down);
-    EXPECT_EQ(t.sq(4, 9).Caption, "1");
-    EXPECT_EQ(t.game.Taken(4, 9), 1);
+    EXPECT_EQ(t.game.moveNumber(), 1);
+    EXPECT_EQ(t.game.knightRow(), 4);
+    EXPECT_EQ(t.game.knightCol(), 9);
+    EXPECT_TRUE(t.sq(4, 9).down);
+    EXPECT_EQ(t.sq(4, 9).caption, "1");
+    EXPECT_EQ(t.game.taken(4, 9), 1);
     EXPECT_EQ(t.downCount(), 1);
     EXPECT_EQ(t.window.scoreText, "0");
     EXPECT_EQ(t.window.clockText, "00:00");
@@ -67,19 +67,19 @@ TEST(NewGame, ThePlayerOpeningLeavesAnEmptyBoardAndTheLastKnightPosition) {
     t.game.clickSquare(6, 7);
     t.window.clock.advance(3000);
     t.playerOpens();
-    EXPECT_EQ(t.game.MoveNo, 0);
-    EXPECT_EQ(t.game.Score, 0);
-    EXPECT_EQ(t.game.Secs, 0);
+    EXPECT_EQ(t.game.moveNumber(), 0);
+    EXPECT_EQ(t.game.score(), 0);
+    EXPECT_EQ(t.game.seconds, 0);
     EXPECT_EQ(t.downCount(), 0);
     for (int r = 1; r <= 10; ++r) {
         for (int c = 1; c <= 10; ++c) {
-            EXPECT_TRUE(t.sq(r, c).Visible);
-            EXPECT_TRUE(t.sq(r, c).Caption.empty());
-            EXPECT_EQ(t.game.Taken(r, c), 0);
+            EXPECT_TRUE(t.sq(r, c).visible);
+            EXPECT_TRUE(t.sq(r, c).caption.empty());
+            EXPECT_EQ(t.game.taken(r, c), 0);
         }
     }
-    EXPECT_EQ(t.game.KnightRow, 6);
-    EXPECT_EQ(t.game.KnightCol, 7);
+    EXPECT_EQ(t.game.knightRow(), 6);
+    EXPECT_EQ(t.game.knightCol(), 7);
     EXPECT_FALSE(t.window.clock.isOn(Timer::Clock));
     EXPECT_FALSE(t.window.clock.isOn(Timer::Check));
 }
@@ -90,9 +90,9 @@ TEST(MoveScore, DefaultsGiveThreeFourFive) {
     const std::vector<std::pair<int, int>> path{{1, 1}, {2, 3}, {3, 5}};
     std::vector<int> gains;
     for (auto [r, c] : path) {
-        const int before = t.game.Score;
+        const int before = t.game.score();
         t.game.clickSquare(r, c);
-        gains.push_back(t.game.Score - before);
+        gains.push_back(t.game.score() - before);
     }
     EXPECT_EQ(gains, (std::vector<int>{3, 4, 5}));
     EXPECT_EQ(t.window.scoreText, "12");
@@ -109,39 +109,39 @@ TEST(MoveScore, CountsTheSettingsInForceAtEachMove) {
         Table t;
         t.playerOpens();
         t.game.clickSquare(1, 1);
-        ASSERT_EQ(t.game.Score, 3);
+        ASSERT_EQ(t.game.score(), 3);
         t.window.live.setRemoveCountText(c.count);
         t.window.live.setRemoveIntervalText(c.interval);
         t.game.clickSquare(2, 3);
-        EXPECT_EQ(t.game.Score - 3, c.secondMove) << "N=" << c.count << " M=" << c.interval;
+        EXPECT_EQ(t.game.score() - 3, c.secondMove) << "N=" << c.count << " M=" << c.interval;
     }
 }
 
 TEST(MoveScore, TheComputersPlacementScoresNothingAndItsFirstMoveIsMoveTwo) {
     Table t;
     t.computerOpensAt(5, 5);
-    EXPECT_EQ(t.game.Score, 0);
+    EXPECT_EQ(t.game.score(), 0);
     t.game.clickSquare(7, 6);
-    EXPECT_EQ(t.sq(7, 6).Caption, "2");
-    EXPECT_EQ(t.game.Score, 4);
+    EXPECT_EQ(t.sq(7, 6).caption, "2");
+    EXPECT_EQ(t.game.score(), 4);
 }
 
 TEST(FirstMove, ThePlayerOpeningMayGoToAnySquare) {
     Table t;
     t.playerOpens();
     t.game.clickSquare(7, 7);
-    EXPECT_TRUE(t.sq(7, 7).Down);
-    EXPECT_EQ(t.sq(7, 7).Caption, "1");
-    EXPECT_EQ(t.sq(7, 7).Colour, CaptionColour::Black);
-    EXPECT_EQ(t.game.Taken(7, 7), 1);
-    EXPECT_EQ(t.game.KnightRow, 7);
-    EXPECT_EQ(t.game.KnightCol, 7);
+    EXPECT_TRUE(t.sq(7, 7).down);
+    EXPECT_EQ(t.sq(7, 7).caption, "1");
+    EXPECT_EQ(t.sq(7, 7).colour, CaptionColour::Black);
+    EXPECT_EQ(t.game.taken(7, 7), 1);
+    EXPECT_EQ(t.game.knightRow(), 7);
+    EXPECT_EQ(t.game.knightCol(), 7);
     EXPECT_EQ(t.window.sounds, (std::vector<Sound>{Sound::Step}));
     EXPECT_TRUE(t.window.clock.isOn(Timer::Clock));
     EXPECT_TRUE(t.window.clock.isOn(Timer::Check));
     // The second move must be a knight's move again.
     t.game.clickSquare(9, 9);
-    EXPECT_EQ(t.game.MoveNo, 1);
+    EXPECT_EQ(t.game.moveNumber(), 1);
     EXPECT_EQ(t.window.sounds.back(), Sound::Bad);
 }
 
@@ -167,7 +167,7 @@ TEST(Refusal, RestoresTheBoardAndPlaysBad) {
 
         t.game.clickSquare(c.row, c.col);
         EXPECT_TRUE(Snapshot(t) == before);
-        EXPECT_TRUE(t.sq(6, 7).Down);
+        EXPECT_TRUE(t.sq(6, 7).down);
         EXPECT_EQ(t.downCount(), 1);
         EXPECT_EQ(t.window.sounds, (std::vector<Sound>{Sound::Bad}));
         EXPECT_TRUE(t.window.clock.isOn(Timer::Clock));
@@ -179,8 +179,8 @@ TEST(Refusal, TheComputersFirstKnightRefusesAClickThatIsNoKnightsMoveAndStartsTh
     t.computerOpensAt(5, 5);
     t.game.clickSquare(5, 6);
     EXPECT_EQ(t.window.sounds, (std::vector<Sound>{Sound::Bad}));
-    EXPECT_TRUE(t.sq(5, 5).Down);
-    EXPECT_FALSE(t.sq(5, 6).Down);
+    EXPECT_TRUE(t.sq(5, 5).down);
+    EXPECT_FALSE(t.sq(5, 6).down);
     EXPECT_TRUE(t.window.clock.isOn(Timer::Clock));
 }
 
@@ -192,12 +192,12 @@ TEST(Refusal, WithNoKnightEverPlacedNoSquareIsPressed) {
     t.window.live.setStartMode(1);
     t.game.clickSquare(5, 5);
     EXPECT_EQ(t.downCount(), 0);
-    EXPECT_EQ(t.game.MoveNo, 0);
+    EXPECT_EQ(t.game.moveNumber(), 0);
     EXPECT_EQ(t.window.sounds, (std::vector<Sound>{Sound::Bad}));
     // (1, 2) is a knight's move from (0, 0) and is taken as one.
     t.game.clickSquare(1, 2);
-    EXPECT_EQ(t.game.MoveNo, 1);
-    EXPECT_TRUE(t.sq(1, 2).Down);
+    EXPECT_EQ(t.game.moveNumber(), 1);
+    EXPECT_TRUE(t.sq(1, 2).down);
 }
 
 TEST(Refusal, AfterAnEarlierGameThePreviousKnightSquareIsPressedAgain) {
@@ -206,7 +206,7 @@ TEST(Refusal, AfterAnEarlierGameThePreviousKnightSquareIsPressedAgain) {
     t.playerOpens();
     t.window.live.setStartMode(1);
     t.game.clickSquare(9, 9);
-    EXPECT_TRUE(t.sq(5, 5).Down);
+    EXPECT_TRUE(t.sq(5, 5).down);
     EXPECT_EQ(t.downCount(), 1);
     EXPECT_EQ(t.window.sounds.back(), Sound::Bad);
 }
@@ -216,14 +216,14 @@ TEST(Acceptance, AMoveOntoAHintTakesItsNumberInBlackAndClearsEveryOtherHint) {
     t.computerOpensAt(5, 5);
     t.window.clock.advance(100);
     ASSERT_EQ(t.hintSquares().size(), 8u);
-    ASSERT_EQ(t.sq(7, 6).Caption, "2");
+    ASSERT_EQ(t.sq(7, 6).caption, "2");
     t.game.clickSquare(7, 6);
-    EXPECT_EQ(t.sq(7, 6).Caption, "2");
-    EXPECT_EQ(t.sq(7, 6).Colour, CaptionColour::Black);
+    EXPECT_EQ(t.sq(7, 6).caption, "2");
+    EXPECT_EQ(t.sq(7, 6).colour, CaptionColour::Black);
     EXPECT_TRUE(t.hintSquares().empty());
-    EXPECT_TRUE(t.sq(3, 4).Caption.empty());
-    EXPECT_EQ(t.sq(5, 5).Caption, "1");
-    EXPECT_FALSE(t.sq(5, 5).Down);
+    EXPECT_TRUE(t.sq(3, 4).caption.empty());
+    EXPECT_EQ(t.sq(5, 5).caption, "1");
+    EXPECT_FALSE(t.sq(5, 5).down);
 }
 
 TEST(Arrival, TheWindowHearsWhereTheKnightLandsAndNothingOfARefusal) {
@@ -255,8 +255,8 @@ TEST(Clicks, AHiddenSquareReceivesNoClick) {
     t.game.clickSquare(7, 6);
     EXPECT_TRUE(t.window.log.empty());
     EXPECT_FALSE(t.window.clock.isOn(Timer::Clock));
-    EXPECT_EQ(t.game.MoveNo, 1);
-    EXPECT_TRUE(t.sq(5, 5).Down);
+    EXPECT_EQ(t.game.moveNumber(), 1);
+    EXPECT_TRUE(t.sq(5, 5).down);
 }
 
 TEST(Clock, KeepsItsPeriodHoweverFastThePlayerClicks) {
@@ -269,13 +269,13 @@ TEST(Clock, KeepsItsPeriodHoweverFastThePlayerClicks) {
         t.window.clock.advance(240);
         t.game.clickSquare(r, c);
     }
-    ASSERT_EQ(t.game.MoveNo, 5);
+    ASSERT_EQ(t.game.moveNumber(), 5);
     t.window.clock.advance(1399 - t.window.clock.now());
-    EXPECT_EQ(t.game.Secs, 0);
+    EXPECT_EQ(t.game.seconds, 0);
     t.window.clock.advance(1);
-    EXPECT_EQ(t.game.Secs, 1);
+    EXPECT_EQ(t.game.seconds, 1);
     t.window.clock.advance(1000);
-    EXPECT_EQ(t.game.Secs, 2);
+    EXPECT_EQ(t.game.seconds, 2);
 }
 
 // The possible moves are the squares the hints mark, with the hints on or off.

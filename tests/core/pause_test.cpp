@@ -30,20 +30,20 @@ void midGame(Table& t) {
 TEST(Pause, HidesEverySquareAndKeepsTheirStateAndTheClock) {
     Table t(1);
     midGame(t);
-    const std::uint8_t secs = t.game.Secs;
+    const std::uint8_t secs = t.game.seconds;
     t.game.togglePause();
     expectPaused(t, true);
     EXPECT_FALSE(t.window.clock.isOn(Timer::Clock));
     EXPECT_FALSE(t.window.clock.isOn(Timer::Check));
     for (int r = 1; r <= 10; ++r) {
         for (int c = 1; c <= 10; ++c)
-            EXPECT_FALSE(t.sq(r, c).Visible);
+            EXPECT_FALSE(t.sq(r, c).visible);
     }
-    EXPECT_TRUE(t.sq(7, 6).Down);
-    EXPECT_EQ(t.sq(7, 6).Caption, "2");
-    EXPECT_EQ(t.sq(8, 8).Caption, "3");
+    EXPECT_TRUE(t.sq(7, 6).down);
+    EXPECT_EQ(t.sq(7, 6).caption, "2");
+    EXPECT_EQ(t.sq(8, 8).caption, "3");
     t.window.clock.advance(60'000);
-    EXPECT_EQ(t.game.Secs, secs);
+    EXPECT_EQ(t.game.seconds, secs);
 }
 
 TEST(Pause, EndsShowingFreeVisitedAndKnightSquaresWhileRemovedOnesStayHidden) {
@@ -55,13 +55,13 @@ TEST(Pause, EndsShowingFreeVisitedAndKnightSquaresWhileRemovedOnesStayHidden) {
     for (int r = 1; r <= 10; ++r) {
         for (int c = 1; c <= 10; ++c) {
             const bool removed = (r == 1 && c == 1) || (r == 9 && c == 7);
-            EXPECT_EQ(t.sq(r, c).Visible, !removed) << r << "," << c;
+            EXPECT_EQ(t.sq(r, c).visible, !removed) << r << "," << c;
         }
     }
-    EXPECT_TRUE(t.sq(7, 6).Down);
-    EXPECT_EQ(t.sq(5, 5).Caption, "1");
-    EXPECT_EQ(t.sq(8, 8).Caption, "3");
-    EXPECT_EQ(t.sq(8, 8).Colour, CaptionColour::White);
+    EXPECT_TRUE(t.sq(7, 6).down);
+    EXPECT_EQ(t.sq(5, 5).caption, "1");
+    EXPECT_EQ(t.sq(8, 8).caption, "3");
+    EXPECT_EQ(t.sq(8, 8).colour, CaptionColour::White);
 }
 
 TEST(Pause, TheClockBlinksAndIsOnViewWhenThePauseEnds) {
@@ -89,9 +89,9 @@ TEST(Pause, EndingItStartsAFullSecondAndTheCheckOnlyWhenAKnightStands) {
     EXPECT_TRUE(knight.window.clock.isOn(Timer::Clock));
     EXPECT_TRUE(knight.window.clock.isOn(Timer::Check));
     knight.window.clock.advance(999);
-    EXPECT_EQ(knight.game.Secs, 0);
+    EXPECT_EQ(knight.game.seconds, 0);
     knight.window.clock.advance(1);
-    EXPECT_EQ(knight.game.Secs, 1);
+    EXPECT_EQ(knight.game.seconds, 1);
 
     Table none;
     none.playerOpens();
@@ -120,9 +120,9 @@ TEST(GameCommands, ToolbarNewGameEndsThePauseFirst) {
     t.random.push({2, 2});
     t.game.newGameEndingPause();
     expectPaused(t, false);
-    EXPECT_EQ(t.game.MoveNo, 1);
-    EXPECT_TRUE(t.sq(2, 2).Down);
-    EXPECT_TRUE(t.sq(5, 5).Visible);
+    EXPECT_EQ(t.game.moveNumber(), 1);
+    EXPECT_TRUE(t.sq(2, 2).down);
+    EXPECT_TRUE(t.sq(5, 5).visible);
     EXPECT_FALSE(t.window.clock.isOn(Timer::Clock));
     EXPECT_TRUE(t.window.clock.isOn(Timer::Check));
 }
@@ -134,10 +134,10 @@ TEST(GameCommands, MenuNewGameKeepsThePauseIndicatorsWithAPlayableBoard) {
     t.random.push({2, 2});
     t.game.newGame();
     expectPaused(t, true);
-    EXPECT_TRUE(t.sq(9, 7).Visible);
-    EXPECT_TRUE(t.sq(1, 1).Visible);
+    EXPECT_TRUE(t.sq(9, 7).visible);
+    EXPECT_TRUE(t.sq(1, 1).visible);
     t.game.clickSquare(4, 3);
-    EXPECT_EQ(t.game.MoveNo, 2);
+    EXPECT_EQ(t.game.moveNumber(), 2);
     EXPECT_TRUE(t.window.clock.isOn(Timer::Clock));
     // The next toggle ends the pause.
     t.game.togglePause();
@@ -151,8 +151,8 @@ TEST(GameCommands, NewGameWhileRunningJustSetsUpAFreshGame) {
         t.random.push({3, 3});
         toolbar ? t.game.newGameEndingPause() : t.game.newGame();
         expectPaused(t, false);
-        EXPECT_EQ(t.game.Score, 0);
-        EXPECT_EQ(t.game.KnightRow, 3);
+        EXPECT_EQ(t.game.score(), 0);
+        EXPECT_EQ(t.game.knightRow(), 3);
         EXPECT_EQ(t.window.clockText, "00:00");
     }
 }
@@ -177,7 +177,7 @@ TEST(GameCommands, TheDialogCommandsPauseAroundTheirDialogAndLeaveTheGameRunning
             t.window.duringDialog = [&] {
                 pausedDuring = t.window.pauseFlag;
                 t.window.clock.advance(5000);  // only the blink ticks
-                secsDuring = t.game.Secs;
+                secsDuring = t.game.seconds;
             };
             t.window.log.clear();
             (t.game.*c.command)();
@@ -187,7 +187,7 @@ TEST(GameCommands, TheDialogCommandsPauseAroundTheirDialogAndLeaveTheGameRunning
             expectPaused(t, false);
             EXPECT_TRUE(t.window.clockShown);
             EXPECT_TRUE(t.window.clock.isOn(Timer::Clock));
-            EXPECT_TRUE(t.sq(5, 5).Visible);
+            EXPECT_TRUE(t.sq(5, 5).visible);
         }
     }
 }
@@ -209,14 +209,14 @@ TEST(GameCommands, AFailingReloadEndsTheClearCommandWithTheGamePaused) {
     EXPECT_THROW(t.game.clearBestResults(), data::IoError);
     EXPECT_EQ(t.window.countInLog("showBestResults"), 0);
     expectPaused(t, true);
-    EXPECT_FALSE(t.sq(5, 5).Visible);
+    EXPECT_FALSE(t.sq(5, 5).visible);
 }
 
 TEST(EndOfGame, WithoutAPlaceShowsTheScoreAfterOverAndOver2ThenANewGame) {
     Table t;
     t.computerOpensAt(5, 5);
     t.game.clickSquare(7, 6);
-    ASSERT_EQ(t.game.Score, 4);
+    ASSERT_EQ(t.game.score(), 4);
     bool timersOffDuring = false;
     t.window.duringDialog = [&] {
         timersOffDuring = !t.window.clock.isOn(Timer::Clock) && !t.window.clock.isOn(Timer::Check);
@@ -228,9 +228,9 @@ TEST(EndOfGame, WithoutAPlaceShowsTheScoreAfterOverAndOver2ThenANewGame) {
               (std::vector<std::string>{"sound Over", "rankOf", "GameOverScore 4", "sound Over2",
                                         "runGameOverDialog", "showBestResults"}));
     EXPECT_TRUE(timersOffDuring);
-    EXPECT_EQ(t.game.Score, 0);
-    EXPECT_TRUE(t.sq(8, 8).Down);
-    EXPECT_EQ(t.sq(7, 6).Caption, "");
+    EXPECT_EQ(t.game.score(), 0);
+    EXPECT_TRUE(t.sq(8, 8).down);
+    EXPECT_EQ(t.sq(7, 6).caption, "");
 }
 
 TEST(EndOfGame, WithAPlaceAsksTheNameThenInsertsAndShowsTheList) {
@@ -248,9 +248,9 @@ TEST(EndOfGame, WithAPlaceAsksTheNameThenInsertsAndShowsTheList) {
         SCOPED_TRACE(c.score);
         Table t;
         t.playerOpens();
-        t.game.Score = c.score;
-        t.game.Mins = 3;
-        t.game.Secs = 7;
+        t.game.setScore(c.score);
+        t.game.minutes = 3;
+        t.game.seconds = 7;
         t.window.nameTyped = "Éva";
         t.window.log.clear();
         t.game.endGame();
@@ -259,10 +259,10 @@ TEST(EndOfGame, WithAPlaceAsksTheNameThenInsertsAndShowsTheList) {
                                             "insert " + std::to_string(c.place) + " Éva " +
                                                 std::to_string(c.score) + " 3:7",
                                             "showBestResults", "showBestResults"}));
-        EXPECT_EQ(t.game.PlayerName, "Éva");
+        EXPECT_EQ(t.game.playerName, "Éva");
         EXPECT_EQ(t.window.hitScores[c.place - 1], c.score);
-        EXPECT_EQ(t.game.MoveNo, 0);
-        EXPECT_EQ(t.game.Mins, 0);
+        EXPECT_EQ(t.game.moveNumber(), 0);
+        EXPECT_EQ(t.game.minutes, 0);
     }
 }
 
@@ -284,11 +284,11 @@ TEST(EndOfGame, AnEmptyNameIsTheDefaultNameAndAnUnansweredEntryKeepsTheLastName)
         Table t;
         t.playerOpens();
         t.window.live.setDefaultName(c.defaultName);
-        t.game.PlayerName = "previous";
-        t.game.Score = 500;
+        t.game.playerName = "previous";
+        t.game.setScore(500);
         t.window.nameTyped = c.typed;
         t.game.endGame();
-        EXPECT_EQ(t.game.PlayerName, c.name);
+        EXPECT_EQ(t.game.playerName, c.name);
         const std::string& inserted = t.window.log.at(t.window.log.size() - 3);
         ASSERT_EQ(inserted.rfind("insert ", 0), 0u) << inserted;
         EXPECT_EQ(inserted.substr(inserted.find(" ", 7) + 1), std::string(c.name) + " 500 0:0");
@@ -298,7 +298,7 @@ TEST(EndOfGame, AnEmptyNameIsTheDefaultNameAndAnUnansweredEntryKeepsTheLastName)
 TEST(EndOfGame, ALowestEqualScoreGetsNoPlace) {
     Table t;
     t.playerOpens();
-    t.game.Score = 100;
+    t.game.setScore(100);
     t.game.endGame();
     EXPECT_EQ(t.window.countInLog("GameOverScore 100"), 1);
     EXPECT_EQ(t.window.countInLog("runNameEntry"), 0);
@@ -318,8 +318,8 @@ TEST(EndOfGame, LeavesAStandingPauseAndItsBlinkAsTheyAre) {
     t.game.endGame();
     EXPECT_EQ(blinksDuring, 1);
     expectPaused(t, true);
-    EXPECT_TRUE(t.sq(4, 4).Visible);
-    EXPECT_TRUE(t.sq(4, 4).Down);
+    EXPECT_TRUE(t.sq(4, 4).visible);
+    EXPECT_TRUE(t.sq(4, 4).down);
 }
 
 }  // namespace

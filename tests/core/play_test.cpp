@@ -20,7 +20,7 @@ int onwardMoves(const Game& g, int r, int c) {
                                            {-1, -2}, {-1, 2}, {-2, -1}, {-2, 1}};
     int n = 0;
     for (const auto& o : kOffsets)
-        n += g.Taken(r + o[0], c + o[1]) == 0;
+        n += g.taken(r + o[0], c + o[1]) == 0;
     return n;
 }
 
@@ -53,12 +53,12 @@ TEST(WholeGame, PlayedFromSetUpToTheEndOfGameCall) {
         const auto [r, c] = bestHint(t);
         if (r == 0)
             continue;
-        const int before = t.game.Score;
+        const int before = t.game.score();
         t.game.clickSquare(r, c);
         ++moves;
-        ASSERT_EQ(t.game.MoveNo, moves);
+        ASSERT_EQ(t.game.moveNumber(), moves);
         gained += moves + 2;
-        ASSERT_EQ(t.game.Score - before, moves + 2);
+        ASSERT_EQ(t.game.score() - before, moves + 2);
     }
     EXPECT_GT(moves, 20);
     EXPECT_EQ(t.window.countInLog("sound Step"), moves);
@@ -85,7 +85,7 @@ TEST(WholeGame, PlayedFromSetUpToTheEndOfGameCall) {
     EXPECT_EQ(inserted, 1) << "a tour of " << moves << " moves earns a place";
 
     // A new game is on the board at once.
-    EXPECT_EQ(t.game.MoveNo, 0);
+    EXPECT_EQ(t.game.moveNumber(), 0);
     EXPECT_EQ(t.downCount(), 0);
     EXPECT_EQ(t.window.clockText, "00:00");
     EXPECT_FALSE(t.window.clock.isOn(Timer::Clock));
@@ -97,64 +97,64 @@ std::string checkInvariants(const Table& t) {
     const Game& g = t.game;
     const Board& board = g.squares();
     const bool paused = t.window.pauseFlag;
-    if (g.MoveNo > 100)
+    if (g.moveNumber() > 100)
         return "MoveNo above 100";
-    if (g.Score < 0)
+    if (g.score() < 0)
         return "negative score";
-    if (t.window.scoreText != std::to_string(g.Score))
+    if (t.window.scoreText != std::to_string(g.score()))
         return "score label out of date";
-    if (t.window.clockText != data::TwoDigits(g.Mins) + ":" + data::TwoDigits(g.Secs)) {
+    if (t.window.clockText != data::TwoDigits(g.minutes) + ":" + data::TwoDigits(g.seconds)) {
         return "clock label out of date";
     }
     for (int i = -1; i <= 12; ++i) {
         for (int k : {-1, 0, 11, 12}) {
-            if (g.Taken(i, k) != 1 || g.Taken(k, i) != 1)
+            if (g.taken(i, k) != 1 || g.taken(k, i) != 1)
                 return "border not taken";
         }
     }
-    const long kr = std::lround(g.KnightRow);
-    const long kc = std::lround(g.KnightCol);
+    const long kr = std::lround(g.knightRow());
+    const long kc = std::lround(g.knightCol());
     const bool knightOnBoard = kr >= 1 && kr <= 10 && kc >= 1 && kc <= 10;
-    if (g.MoveNo >= 1 && !knightOnBoard)
+    if (g.moveNumber() >= 1 && !knightOnBoard)
         return "knight off the board";
-    const std::string hintNumber = std::to_string(g.MoveNo + 1);
+    const std::string hintNumber = std::to_string(g.moveNumber() + 1);
     int downs = 0;
     int taken = 0;
     for (int r = 1; r <= 10; ++r) {
         for (int c = 1; c <= 10; ++c) {
             const Square& s = board.at(r, c);
-            const bool white = s.Colour == CaptionColour::White;
-            const bool isTaken = g.Taken(r, c) != 0;
+            const bool white = s.colour == CaptionColour::White;
+            const bool isTaken = g.taken(r, c) != 0;
             const bool knightHere = r == kr && c == kc;
-            downs += s.Down;
+            downs += s.down;
             taken += isTaken;
             auto at = [r, c] { return " at " + std::to_string(r) + "," + std::to_string(c); };
-            if (g.MoveNo >= 1 && s.Down && !knightHere)
+            if (g.moveNumber() >= 1 && s.down && !knightHere)
                 return "a square Down off the knight" + at();
             if (!isTaken) {
-                if (!s.Visible && !paused)
+                if (!s.visible && !paused)
                     return "free square hidden" + at();
-                if (s.Down && g.MoveNo != 0)
+                if (s.down && g.moveNumber() != 0)
                     return "free square Down" + at();
-                if (!white && !s.Caption.empty())
+                if (!white && !s.caption.empty())
                     return "free square numbered" + at();
                 if (white) {
                     const long dr = std::labs(r - kr), dc = std::labs(c - kc);
                     if (!((dr == 1 && dc == 2) || (dr == 2 && dc == 1))) {
                         return "hint out of the knight's reach" + at();
                     }
-                    if (s.Caption != hintNumber)
+                    if (s.caption != hintNumber)
                         return "hint misnumbered" + at();
                 }
-            } else if (s.Caption.empty()) {
+            } else if (s.caption.empty()) {
                 // Before the first move of a game the player opened, a refusal presses the last
                 // game's knight square, free in this game; a removal may hide it pressed.
-                const bool formerKnight = g.MoveNo == 0 && knightHere;
-                if (s.Visible)
+                const bool formerKnight = g.moveNumber() == 0 && knightHere;
+                if (s.visible)
                     return "removed square on view" + at();
                 if (white)
                     return "removed square white" + at();
-                if (s.Down && !formerKnight)
+                if (s.down && !formerKnight)
                     return "removed square Down" + at();
             } else if (white) {
                 return "hint on a taken square" + at();
@@ -163,14 +163,14 @@ std::string checkInvariants(const Table& t) {
     }
     if (downs > 1)
         return "more than one square Down";
-    if (g.MoveNo >= 1) {
+    if (g.moveNumber() >= 1) {
         const Square& knight = board.at(static_cast<int>(kr), static_cast<int>(kc));
-        if (!knight.Down)
+        if (!knight.down)
             return "knight's square not Down";
-        if (knight.Caption != std::to_string(g.MoveNo))
+        if (knight.caption != std::to_string(g.moveNumber()))
             return "knight's square misnumbered";
     }
-    if (taken < g.MoveNo)
+    if (taken < g.moveNumber())
         return "fewer taken squares than moves";
     return {};
 }

@@ -46,17 +46,17 @@ TEST(Removals, WithOneSecondBetweenThemTheScoreFallsByTwoEverySecond) {
     t.window.live.setRemoveInterval(1);
     t.playerOpens();
     t.game.clickSquare(1, 1);
-    ASSERT_EQ(t.game.Score, 12);
+    ASSERT_EQ(t.game.score(), 12);
     t.random.push({10, 10, 10, 9, 10, 8, 10, 7, 10, 6});
     std::vector<int> scores;
     for (int s = 0; s < 5; ++s) {
         t.window.clock.advance(1000);
-        scores.push_back(t.game.Score);
+        scores.push_back(t.game.score());
     }
     EXPECT_EQ(scores, (std::vector<int>{10, 8, 6, 4, 2}));
     EXPECT_EQ(t.window.scoreText, "2");
     for (int c = 6; c <= 10; ++c)
-        EXPECT_FALSE(t.sq(10, c).Visible);
+        EXPECT_FALSE(t.sq(10, c).visible);
 }
 
 TEST(Removals, TakeOnlyFreeSquaresAndLeaveThemHiddenEmptyAndTaken) {
@@ -65,25 +65,25 @@ TEST(Removals, TakeOnlyFreeSquaresAndLeaveThemHiddenEmptyAndTaken) {
     t.window.live.setRemoveInterval(1);
     t.game.clickSquare(7, 6);
     t.window.clock.advance(100);
-    ASSERT_EQ(t.sq(9, 7).Caption, "3");  // a hint
+    ASSERT_EQ(t.sq(9, 7).caption, "3");  // a hint
     // Draws: the knight's square, the visited one, then the hint-marked (9, 7).
     t.random.push({7, 6, 5, 5, 9, 7});
     t.window.clock.advance(900);
     EXPECT_EQ(t.random.left(), 0u);
-    EXPECT_TRUE(t.sq(7, 6).Visible);
-    EXPECT_TRUE(t.sq(5, 5).Visible);
+    EXPECT_TRUE(t.sq(7, 6).visible);
+    EXPECT_TRUE(t.sq(5, 5).visible);
     const Square& removed = t.sq(9, 7);
-    EXPECT_FALSE(removed.Visible);
-    EXPECT_FALSE(removed.Down);
-    EXPECT_TRUE(removed.Caption.empty());
-    EXPECT_EQ(removed.Colour, CaptionColour::Black);
-    EXPECT_EQ(t.game.Taken(9, 7), 1);
+    EXPECT_FALSE(removed.visible);
+    EXPECT_FALSE(removed.down);
+    EXPECT_TRUE(removed.caption.empty());
+    EXPECT_EQ(removed.colour, CaptionColour::Black);
+    EXPECT_EQ(t.game.taken(9, 7), 1);
     // The check no longer marks it, and a pause does not bring it back.
     t.window.clock.advance(100);
-    EXPECT_TRUE(t.sq(9, 7).Caption.empty());
+    EXPECT_TRUE(t.sq(9, 7).caption.empty());
     t.game.togglePause();
     t.game.togglePause();
-    EXPECT_FALSE(t.sq(9, 7).Visible);
+    EXPECT_FALSE(t.sq(9, 7).visible);
 }
 
 TEST(Removals, ReadNAgainAfterEachSquare) {
@@ -92,7 +92,7 @@ TEST(Removals, ReadNAgainAfterEachSquare) {
     runClockWithoutKnight(t);
     bool raised = false;
     t.window.onSquareChanged = [&](int r, int c) {
-        if (!raised && !t.sq(r, c).Visible) {
+        if (!raised && !t.sq(r, c).visible) {
             raised = true;
             t.window.live.setRemoveCount(2);
         }
@@ -101,7 +101,7 @@ TEST(Removals, ReadNAgainAfterEachSquare) {
     int hidden = 0;
     for (int r = 1; r <= 10; ++r) {
         for (int c = 1; c <= 10; ++c)
-            hidden += !t.sq(r, c).Visible;
+            hidden += !t.sq(r, c).visible;
     }
     EXPECT_EQ(hidden, 2);
 }
@@ -129,7 +129,7 @@ TEST(Removals, ASquareThatCannotBeFoundCostsAHundredDrawsAndStillTheMissAndThePo
             t.takeAllBut({});
         }
         t.random.pushRepeated(1, c.draws - static_cast<int>(t.random.left()));
-        t.game.Score = 10;
+        t.game.setScore(10);
         t.window.changed.clear();
         t.window.sounds.clear();
 
@@ -137,8 +137,8 @@ TEST(Removals, ASquareThatCannotBeFoundCostsAHundredDrawsAndStillTheMissAndThePo
         EXPECT_EQ(t.random.draws, c.draws);
         EXPECT_EQ(t.random.left(), 0u);
         EXPECT_EQ(t.window.sounds, (std::vector<Sound>{Sound::Miss}));
-        EXPECT_EQ(t.game.Score, 8);
-        EXPECT_EQ(t.sq(5, 5).Visible, !c.oneFree);
+        EXPECT_EQ(t.game.score(), 8);
+        EXPECT_EQ(t.sq(5, 5).visible, !c.oneFree);
         EXPECT_EQ(t.window.changed.empty(), !c.oneFree);
     }
 }
@@ -154,10 +154,10 @@ TEST(ScoreDecay, NeverTakesTheScoreBelowZero) {
     for (const Case& c : cases) {
         Table t(11);
         t.playerOpens();
-        t.game.Secs = c.removal ? 9 : 3;
-        t.game.Score = c.before;
+        t.game.seconds = c.removal ? 9 : 3;
+        t.game.setScore(c.before);
         t.game.tickClock();
-        EXPECT_EQ(t.game.Score, c.after) << c.before << (c.removal ? " with" : " without");
+        EXPECT_EQ(t.game.score(), c.after) << c.before << (c.removal ? " with" : " without");
         EXPECT_EQ(t.window.scoreText, std::to_string(c.after));
     }
 }
@@ -171,8 +171,8 @@ TEST(ClockText, CountsSecondsAndMinutes) {
     EXPECT_EQ(t.window.clockText, "00:59");
     t.window.clock.advance(1000);
     EXPECT_EQ(t.window.clockText, "01:00");
-    EXPECT_EQ(t.game.Mins, 1);
-    EXPECT_EQ(t.game.Secs, 0);
+    EXPECT_EQ(t.game.minutes, 1);
+    EXPECT_EQ(t.game.seconds, 0);
 }
 
 TEST(ClockText, ShowsThreeDigitMinutesAndWrapsAfter255) {
@@ -185,8 +185,8 @@ TEST(ClockText, ShowsThreeDigitMinutesAndWrapsAfter255) {
     for (const Case& c : cases) {
         Table t(5);
         t.playerOpens();
-        t.game.Mins = c.mins;
-        t.game.Secs = c.secs;
+        t.game.minutes = c.mins;
+        t.game.seconds = c.secs;
         t.game.tickClock();
         EXPECT_EQ(t.window.clockText, c.next);
     }
@@ -206,8 +206,8 @@ TEST(HintMarks, MarkEveryFreeSquareInReachWithTheNextNumberInTheCheckOrder) {
     }
     EXPECT_EQ(marked, order);
     for (auto [r, c] : order) {
-        EXPECT_EQ(t.sq(r, c).Caption, "2");
-        EXPECT_EQ(t.sq(r, c).Colour, CaptionColour::White);
+        EXPECT_EQ(t.sq(r, c).caption, "2");
+        EXPECT_EQ(t.sq(r, c).colour, CaptionColour::White);
     }
     // Marking them again is no change, so nothing is repainted.
     t.window.changed.clear();
@@ -251,8 +251,8 @@ TEST(EndOfGame, AKnightLeftWithoutAMoveEndsTheGameAtTheNextCheckTick) {
         // the most, the game is over.
         t.window.clock.advance(101);
         EXPECT_EQ(t.window.countInLog("sound Over"), 1);
-        EXPECT_EQ(t.game.KnightRow, 6);
-        EXPECT_EQ(t.game.MoveNo, 1);
+        EXPECT_EQ(t.game.knightRow(), 6);
+        EXPECT_EQ(t.game.moveNumber(), 1);
     }
 }
 
@@ -276,7 +276,7 @@ TEST(TimerHandlers, DoNothingBeforeTheFirstGameIsSetUp) {
     EXPECT_TRUE(t.window.changed.empty());
     EXPECT_TRUE(t.window.clockTexts.empty());
     EXPECT_TRUE(t.window.clockShown);
-    EXPECT_EQ(t.game.Secs, 0);
+    EXPECT_EQ(t.game.seconds, 0);
 }
 
 }  // namespace

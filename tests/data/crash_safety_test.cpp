@@ -19,10 +19,10 @@ class CrashSafety : public test::DataDirTest {};
 
 TEST_F(CrashSafety, KillingRewritesAtRandomMomentsNeverTearsTheList) {
     const auto file = path(kHitListFileName);
-    const THitList a = DefaultHitList();
-    THitList b = DefaultHitList();
-    InsertHit(b, 1, "\xC3\x9Aj bajnok", 5, 1, 12, 34, 9999);
-    WriteHitList(file, a);
+    const BestResultList a = defaultBestResults();
+    BestResultList b = defaultBestResults();
+    insertResult(b, 1, "\xC3\x9Aj bajnok", 5, 1, 12, 34, 9999);
+    writeBestResults(file, a);
 
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> delayMicros(0, 4000);
@@ -34,7 +34,7 @@ TEST_F(CrashSafety, KillingRewritesAtRandomMomentsNeverTearsTheList) {
         if (child == 0) {
             for (bool flip = false;; flip = !flip) {
                 try {
-                    WriteHitList(file, flip ? a : b);
+                    writeBestResults(file, flip ? a : b);
                 } catch (...) {
                     ::_exit(3);
                 }
@@ -61,7 +61,7 @@ TEST_F(CrashSafety, KillingRewritesAtRandomMomentsNeverTearsTheList) {
     EXPECT_GT(sawB, 0);
 
     // Whatever the kills left beside the file is cleared at the next start.
-    RemoveRewriteLeftovers(file);
+    removeRewriteLeftovers(file);
     EXPECT_EQ(test::otherEntries(dir(), {kHitListFileName}), std::vector<std::string>{});
 }
 

@@ -31,15 +31,15 @@ namespace fs = std::filesystem;
 // The built-in values saved into a fresh record.
 const Bytes kBuiltIn = test::builtInSettingsImage();
 
-THitList otherList() {
-    THitList list = DefaultHitList();
-    InsertHit(list, 2, "M\xC3\xA1s", 1, 9, 0, 7, 950);
+BestResultList otherList() {
+    BestResultList list = defaultBestResults();
+    insertResult(list, 2, "M\xC3\xA1s", 1, 9, 0, 7, 950);
     return list;
 }
 
-THitList customList() {
-    THitList list = DefaultHitList();
-    InsertHit(list, 1, "Saj\xC3\xA1t", 2, 3, 4, 5, 4321);
+BestResultList customList() {
+    BestResultList list = defaultBestResults();
+    insertResult(list, 1, "Saj\xC3\xA1t", 2, 3, 4, 5, 4321);
     return list;
 }
 
@@ -56,14 +56,15 @@ uid_t nobodyUid() {
 
 // Every operation on both files, as this user: what each gave.
 std::string everyOperation(const fs::path& dir) {
-    THitList list{};
-    std::string load = test::outcome([&] { LoadHitList(dir / kHitListFileName, list); });
-    const std::string which = imageOf(list) == imageOf(DefaultHitList()) ? "default" : "other";
-    std::string write = test::outcome([&] { WriteHitList(dir / kHitListFileName, customList()); });
-    TSettingsRec rec{};
+    BestResultList list{};
+    std::string load = test::outcome([&] { loadBestResults(dir / kHitListFileName, list); });
+    const std::string which = imageOf(list) == imageOf(defaultBestResults()) ? "default" : "other";
+    std::string write =
+        test::outcome([&] { writeBestResults(dir / kHitListFileName, customList()); });
+    SettingsRecord rec{};
     SettingsInForce inForce;
-    const LoadResult loaded = LoadSettings(dir / kSettingsFileName, rec, inForce);
-    const SaveResult saved = SaveSettings(dir / kSettingsFileName, rec, inForce);
+    const LoadResult loaded = loadSettings(dir / kSettingsFileName, rec, inForce);
+    const SaveResult saved = saveSettings(dir / kSettingsFileName, rec, inForce);
     return load + ", " + which + ", " + write + ", " +
            (loaded == LoadResult::NotOpened ? "not opened" : "opened") + ", " +
            (saved == SaveResult::CannotSave ? "cannot save" : "saved");
@@ -137,7 +138,7 @@ TEST_F(FileAccess, ALinkSwappedForAFileAndBackIsNeverFollowed) {
     const Bytes secretBytes = repeat('S', 1000);
     writeBytes(secret, secretBytes);
     ::chmod(secret.c_str(), 0600);
-    const Bytes his = imageOf(DefaultHitList());
+    const Bytes his = imageOf(defaultBestResults());
     std::atomic<bool> stop{false};
     std::atomic<int> swaps{0};
     std::thread swapper([&] {
@@ -156,12 +157,12 @@ TEST_F(FileAccess, ALinkSwappedForAFileAndBackIsNeverFollowed) {
     int leaks = 0;
     // At least 3,000 rounds and 500 swaps, however the two threads share a loaded machine.
     for (int i = 0; (i < 3000 || swaps < 500) && i < 300000; ++i) {
-        THitList list{};
-        test::outcome([&] { LoadHitList(path(kHitListFileName), list); });
+        BestResultList list{};
+        test::outcome([&] { loadBestResults(path(kHitListFileName), list); });
         const Bytes image = imageOf(list);
         leaks += std::search(image.begin(), image.end(), secretBytes.begin(),
                              secretBytes.begin() + 20) != image.end();
-        test::outcome([&] { WriteHitList(path(kHitListFileName), list); });
+        test::outcome([&] { writeBestResults(path(kHitListFileName), list); });
     }
     stop = true;
     swapper.join();
@@ -241,14 +242,15 @@ TEST_F(FileAccess, WritableButUnreadableFilesAreMadeAnew) {
         if (!dirWritable)
             ::chmod(dir().c_str(), 0555);
         const std::string report = test::asNobody([&] {
-            THitList list{};
-            std::string load = test::outcome([&] { LoadHitList(path(kHitListFileName), list); });
-            const bool fresh = imageOf(list) == imageOf(DefaultHitList());
-            TSettingsRec rec{};
+            BestResultList list{};
+            std::string load =
+                test::outcome([&] { loadBestResults(path(kHitListFileName), list); });
+            const bool fresh = imageOf(list) == imageOf(defaultBestResults());
+            SettingsRecord rec{};
             SettingsInForce inForce;
-            const LoadResult loaded = LoadSettings(path(kSettingsFileName), rec, inForce);
+            const LoadResult loaded = loadSettings(path(kSettingsFileName), rec, inForce);
             const std::string unchanged = std::to_string(fs::file_size(path(kSettingsFileName)));
-            const SaveResult saved = SaveSettings(path(kSettingsFileName), rec, inForce);
+            const SaveResult saved = saveSettings(path(kSettingsFileName), rec, inForce);
             return load + ", " + (fresh ? "default" : "other") + ", " +
                    (loaded == LoadResult::NotOpened ? "not opened" : "opened") + " (" + unchanged +
                    " bytes), " + (saved == SaveResult::Saved ? "saved" : "cannot save");
@@ -261,7 +263,7 @@ TEST_F(FileAccess, WritableButUnreadableFilesAreMadeAnew) {
             EXPECT_EQ(st.st_mode & 07777, 0200u) << name;
             ::chmod(path(name).c_str(), 0600);  // so an ordinary user may read it back
         }
-        EXPECT_EQ(readBytes(path(kHitListFileName)), imageOf(DefaultHitList()));
+        EXPECT_EQ(readBytes(path(kHitListFileName)), imageOf(defaultBestResults()));
         EXPECT_EQ(readBytes(path(kSettingsFileName)), kBuiltIn);
         EXPECT_EQ(test::otherEntries(dir(), {kHitListFileName, kSettingsFileName}),
                   std::vector<std::string>{});
@@ -295,7 +297,7 @@ TEST_F(FileAccess, AStartWithACurrentListNeitherWritesNorSyncsIt) {
         if (c.before)
             writeBytes(path(kHitListFileName), *c.before);
         gWrites = gSyncs = 0;
-        THitList list{};
+        BestResultList list{};
         {
             test::InjectedFaults counted;
             counted.ops().pwrite = [](int fd, const void* b, size_t n, off_t at) -> ssize_t {
@@ -315,10 +317,10 @@ TEST_F(FileAccess, AStartWithACurrentListNeitherWritesNorSyncsIt) {
                 return ::fsync(fd);
             };
             // A short list is reported at load, and the rewrite that follows mends it.
-            test::outcome([&] { LoadHitList(path(kHitListFileName), list); });
+            test::outcome([&] { loadBestResults(path(kHitListFileName), list); });
             if (c.before)
                 list = customList();
-            EXPECT_EQ(test::outcome([&] { WriteHitList(path(kHitListFileName), list); }), "ok");
+            EXPECT_EQ(test::outcome([&] { writeBestResults(path(kHitListFileName), list); }), "ok");
         }
         EXPECT_EQ(gWrites, c.writes);
         EXPECT_EQ(gSyncs, c.syncs);

@@ -20,17 +20,17 @@ using test::readBytes;
 using test::repeat;
 using test::writeBytes;
 
-THitList listOf(std::initializer_list<int> scores) {
-    THitList list{};
+BestResultList listOf(std::initializer_list<int> scores) {
+    BestResultList list{};
     std::size_t i = 0;
     for (int s : scores)
-        list[i++].Score = static_cast<std::uint16_t>(s);
+        list[i++].score = static_cast<std::uint16_t>(s);
     return list;
 }
 
-THitList withName(THitList list, const char* name) {
-    for (THitRec& rec : list)
-        writeName(rec.Name, name);
+BestResultList withName(BestResultList list, const char* name) {
+    for (BestResult& rec : list)
+        writeName(rec.name, name);
     return list;
 }
 
@@ -40,7 +40,7 @@ protected:
 };
 
 TEST(HitList, TheDefaultListHasItsExactBytes) {
-    Bytes image = imageOf(DefaultHitList());
+    Bytes image = imageOf(defaultBestResults());
     ASSERT_EQ(image.size(), 280u);
     const Bytes first = concat({{0x05, 0x2D, 0x20, 0x2D, 0x20, 0x2D},
                                 repeat(0, 15),
@@ -51,57 +51,57 @@ TEST(HitList, TheDefaultListHasItsExactBytes) {
     EXPECT_EQ(Bytes(image.end() - 28, image.end() - 2), Bytes(first.begin(), first.end() - 2));
     EXPECT_EQ(Bytes(image.end() - 2, image.end()), (Bytes{0x64, 0x00}));
     for (std::size_t place = 1; place <= 10; ++place) {
-        EXPECT_EQ(DefaultHitList()[place - 1].Score, 1100 - 100 * place);
+        EXPECT_EQ(defaultBestResults()[place - 1].score, 1100 - 100 * place);
     }
 }
 
 TEST(HitList, RanksAgainstTheDefaultList) {
-    const THitList list = DefaultHitList();
+    const BestResultList list = defaultBestResults();
     const std::pair<std::int32_t, int> cases[] = {{1001, 1}, {1000, 2},  {901, 2},
                                                   {900, 3},  {101, 10},  {100, 11},
                                                   {0, 11},   {70000, 1}, {-5, 11}};
     for (auto [score, rank] : cases)
-        EXPECT_EQ(HitRank(list, score), rank) << score;
+        EXPECT_EQ(rankOf(list, score), rank) << score;
 }
 
 TEST(HitList, ScoresInTheListCompareAsUnsigned) {
-    const THitList list = listOf({65535, 40000, 0, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(HitRank(list, 65535), 2);
-    EXPECT_EQ(HitRank(list, 39999), 3);
-    EXPECT_EQ(HitRank(list, 65536), 1);
-    EXPECT_EQ(HitRank(list, 0), 11);
+    const BestResultList list = listOf({65535, 40000, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(rankOf(list, 65535), 2);
+    EXPECT_EQ(rankOf(list, 39999), 3);
+    EXPECT_EQ(rankOf(list, 65536), 1);
+    EXPECT_EQ(rankOf(list, 0), 11);
 }
 
 TEST(HitList, AnEqualScoreStandsBelowTheOlderResult) {
-    THitList list = DefaultHitList();
-    ASSERT_EQ(HitRank(list, 950), 2);
-    InsertHit(list, 2, "Els\xC5\x91", 1, 10, 0, 0, 950);
-    ASSERT_EQ(HitRank(list, 950), 3);
-    InsertHit(list, 3, "M\xC3\xA1sodik", 1, 10, 0, 0, 950);
-    EXPECT_EQ(readName(list[1].Name), "Els\xC5\x91");
-    EXPECT_EQ(readName(list[2].Name), "M\xC3\xA1sodik");
+    BestResultList list = defaultBestResults();
+    ASSERT_EQ(rankOf(list, 950), 2);
+    insertResult(list, 2, "Els\xC5\x91", 1, 10, 0, 0, 950);
+    ASSERT_EQ(rankOf(list, 950), 3);
+    insertResult(list, 3, "M\xC3\xA1sodik", 1, 10, 0, 0, 950);
+    EXPECT_EQ(readName(list[1].name), "Els\xC5\x91");
+    EXPECT_EQ(readName(list[2].name), "M\xC3\xA1sodik");
 }
 
 TEST(HitList, InsertingMovesTheLowerPlacesDownAndDropsTheTenth) {
-    const THitList base = listOf({100, 90, 80, 70, 60, 50, 40, 30, 20, 10});
-    THitList top = base;
-    InsertHit(top, 1, "Top", 3, 7, 4, 5, 150);
-    EXPECT_EQ(top[0].Score, 150);
+    const BestResultList base = listOf({100, 90, 80, 70, 60, 50, 40, 30, 20, 10});
+    BestResultList top = base;
+    insertResult(top, 1, "Top", 3, 7, 4, 5, 150);
+    EXPECT_EQ(top[0].score, 150);
     for (std::size_t i = 1; i < 10; ++i)
-        EXPECT_EQ(top[i].Score, base[i - 1].Score) << i;
+        EXPECT_EQ(top[i].score, base[i - 1].score) << i;
 
-    THitList last = base;
-    InsertHit(last, 10, "Last", 3, 7, 4, 5, 15);
+    BestResultList last = base;
+    insertResult(last, 10, "Last", 3, 7, 4, 5, 15);
     for (std::size_t i = 0; i < 9; ++i)
-        EXPECT_EQ(last[i].Score, base[i].Score) << i;
-    EXPECT_EQ(last[9].Score, 15);
+        EXPECT_EQ(last[i].score, base[i].score) << i;
+    EXPECT_EQ(last[9].score, 15);
 
-    THitList middle = base;
-    InsertHit(middle, 5, "Mid", 3, 7, 4, 5, 65);
-    EXPECT_EQ(middle[3].Score, 70);
-    EXPECT_EQ(middle[4].Score, 65);
-    EXPECT_EQ(middle[5].Score, 60);
-    EXPECT_EQ(middle[9].Score, 20);
+    BestResultList middle = base;
+    insertResult(middle, 5, "Mid", 3, 7, 4, 5, 65);
+    EXPECT_EQ(middle[3].score, 70);
+    EXPECT_EQ(middle[4].score, 65);
+    EXPECT_EQ(middle[5].score, 60);
+    EXPECT_EQ(middle[9].score, 20);
 }
 
 TEST(HitList, ANewResultStoresItsFieldsAndZeroFilledSpareBytes) {
@@ -124,26 +124,26 @@ TEST(HitList, ANewResultStoresItsFieldsAndZeroFilledSpareBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        THitList list = DefaultHitList();
-        InsertHit(list, 1, c.name, 261, 10, 100, 59, c.score);
-        const THitRec& rec = list[0];
-        EXPECT_EQ(readName(rec.Name), c.storedName);
-        EXPECT_EQ(rec.Score, c.storedScore);
-        EXPECT_EQ(rec.RemoveCount, 5);  // low 8 bits of 261
-        EXPECT_EQ(rec.RemoveInterval, 10);
-        EXPECT_EQ(rec.Mins, 100);
-        EXPECT_EQ(rec.Secs, 59);
-        EXPECT_EQ(rec.Reserved, 0);
-        for (std::size_t k = 1 + rec.Name[0]; k < kNameFieldSize; ++k)
-            EXPECT_EQ(rec.Name[k], 0);
+        BestResultList list = defaultBestResults();
+        insertResult(list, 1, c.name, 261, 10, 100, 59, c.score);
+        const BestResult& rec = list[0];
+        EXPECT_EQ(readName(rec.name), c.storedName);
+        EXPECT_EQ(rec.score, c.storedScore);
+        EXPECT_EQ(rec.removeCount, 5);  // low 8 bits of 261
+        EXPECT_EQ(rec.removeInterval, 10);
+        EXPECT_EQ(rec.minutes, 100);
+        EXPECT_EQ(rec.seconds, 59);
+        EXPECT_EQ(rec.reserved, 0);
+        for (std::size_t k = 1 + rec.name[0]; k < kNameFieldSize; ++k)
+            EXPECT_EQ(rec.name[k], 0);
     }
 }
 
 TEST(HitList, TheTableShowsHeadingsPlacesNamesScoresModesAndTimes) {
-    THitList list = DefaultHitList();
-    InsertHit(list, 1, "\xC5\x90rs", 2, 7, 100, 5, 65000);
-    InsertHit(list, 2, "Kata", 1, 10, 3, 7, 1100);
-    HitListTable t = HitListRows(list);
+    BestResultList list = defaultBestResults();
+    insertResult(list, 1, "\xC5\x90rs", 2, 7, 100, 5, 65000);
+    insertResult(list, 2, "Kata", 1, 10, 3, 7, 1100);
+    BestResultTable t = bestResultRows(list);
     EXPECT_EQ(t[0], (std::array<std::string, 5>{"", "N\xC3\xA9v", "Pont",
                                                 "M\xC3\xB3"
                                                 "d",
@@ -155,10 +155,10 @@ TEST(HitList, TheTableShowsHeadingsPlacesNamesScoresModesAndTimes) {
 }
 
 TEST_F(HitListFile, AMissingFileIsCreatedWithTheDefaultList) {
-    THitList list{};
-    LoadHitList(file(), list);
-    EXPECT_EQ(imageOf(list), imageOf(DefaultHitList()));
-    EXPECT_EQ(readBytes(file()), imageOf(DefaultHitList()));
+    BestResultList list{};
+    loadBestResults(file(), list);
+    EXPECT_EQ(imageOf(list), imageOf(defaultBestResults()));
+    EXPECT_EQ(readBytes(file()), imageOf(defaultBestResults()));
     EXPECT_EQ(test::otherEntries(dir(), {kHitListFileName}), std::vector<std::string>{});
 }
 
@@ -175,42 +175,42 @@ TEST_F(HitListFile, ALoadReadsTenRecordsAndARewriteKeepsTheirSpareBytes) {
     image[28 * 4] = 200;
     writeBytes(file(), concat({image, {1, 2, 3, 4, 5}}));
 
-    THitList list{};
-    LoadHitList(file(), list);
-    EXPECT_EQ(list[9].Score, 191);
+    BestResultList list{};
+    loadBestResults(file(), list);
+    EXPECT_EQ(list[9].score, 191);
     std::string damaged = "Abc";
     for (int k = 0; k < 17; ++k)
         damaged += "\xC2\xA4";  // 0xA4 is the currency sign
-    EXPECT_EQ(readName(list[4].Name), damaged);
-    EXPECT_EQ(readName(list[5].Name), "Abc");
-    WriteHitList(file(), list);
+    EXPECT_EQ(readName(list[4].name), damaged);
+    EXPECT_EQ(readName(list[5].name), "Abc");
+    writeBestResults(file(), list);
     EXPECT_EQ(readBytes(file()), image);  // cut to 280 bytes, every spare byte as read
 }
 
 TEST_F(HitListFile, AShortFileKeepsThePlacesReadAndReportsReadingBeyondTheEnd) {
-    const THitList stored =
+    const BestResultList stored =
         withName(listOf({900, 800, 700, 600, 500, 400, 300, 200, 100, 50}), "S");
     Bytes image = imageOf(stored);
     for (std::size_t size : {0, 27, 28, 100, 279}) {
         SCOPED_TRACE(size);
         writeBytes(file(), Bytes(image.begin(), image.begin() + static_cast<long>(size)));
-        THitList list = listOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-        EXPECT_EQ(test::outcome([&] { LoadHitList(file(), list); }),
+        BestResultList list = listOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        EXPECT_EQ(test::outcome([&] { loadBestResults(file(), list); }),
                   "IoError: Read beyond end of file");
         const std::size_t whole = size / 28;
         for (std::size_t i = 0; i < 10; ++i) {
-            EXPECT_EQ(list[i].Score, i < whole ? stored[i].Score : i + 1) << i;
+            EXPECT_EQ(list[i].score, i < whole ? stored[i].score : i + 1) << i;
         }
         EXPECT_EQ(readBytes(file()).size(), size);
     }
 }
 
 TEST_F(HitListFile, ARewriteKeepsTheFilesPermissionsAndLeavesNothingBeside) {
-    WriteHitList(file(), DefaultHitList());
+    writeBestResults(file(), defaultBestResults());
     ::chmod(file().c_str(), 0604);
-    THitList list = DefaultHitList();
-    InsertHit(list, 1, "Neu", 1, 1, 1, 1, 2000);
-    WriteHitList(file(), list);
+    BestResultList list = defaultBestResults();
+    insertResult(list, 1, "Neu", 1, 1, 1, 1, 2000);
+    writeBestResults(file(), list);
     EXPECT_EQ(readBytes(file()), imageOf(list));
     struct stat st {};
     ::stat(file().c_str(), &st);
@@ -220,11 +220,11 @@ TEST_F(HitListFile, ARewriteKeepsTheFilesPermissionsAndLeavesNothingBeside) {
 
 TEST_F(HitListFile, ALinkedFileIsRewrittenThroughTheLink) {
     const auto real = path("real.dat");
-    writeBytes(real, imageOf(DefaultHitList()));
+    writeBytes(real, imageOf(defaultBestResults()));
     std::filesystem::create_symlink(real, file());
-    THitList list = DefaultHitList();
-    InsertHit(list, 3, "Link", 1, 1, 1, 1, 850);
-    WriteHitList(file(), list);
+    BestResultList list = defaultBestResults();
+    insertResult(list, 3, "Link", 1, 1, 1, 1, 850);
+    writeBestResults(file(), list);
     EXPECT_TRUE(std::filesystem::is_symlink(file()));
     EXPECT_EQ(readBytes(real), imageOf(list));
 }
@@ -235,11 +235,11 @@ TEST_F(HitListFile, AReadOnlyFileIsNeverReadNorChanged) {
     ::chmod(file().c_str(), 0444);
     test::chownToNobody(dir());
     std::string report = test::asNobody([&] {
-        THitList list{};
-        std::string load = test::outcome([&] { LoadHitList(file(), list); });
-        std::string same = imageOf(list) == imageOf(DefaultHitList()) ? "default" : "other";
-        InsertHit(list, 1, "X", 1, 1, 1, 1, 3000);
-        std::string write = test::outcome([&] { WriteHitList(file(), list); });
+        BestResultList list{};
+        std::string load = test::outcome([&] { loadBestResults(file(), list); });
+        std::string same = imageOf(list) == imageOf(defaultBestResults()) ? "default" : "other";
+        insertResult(list, 1, "X", 1, 1, 1, 1, 3000);
+        std::string write = test::outcome([&] { writeBestResults(file(), list); });
         return load + ", " + same + ", " + write;
     });
     EXPECT_EQ(report, "ok, default, ok");
@@ -253,20 +253,21 @@ TEST_F(HitListFile, AnUnwritableDirectoryIsHandledSilently) {
     const auto withFile = path("with"), without = path("without");
     std::filesystem::create_directory(withFile);
     std::filesystem::create_directory(without);
-    writeBytes(withFile / kHitListFileName, concat({imageOf(DefaultHitList()), Bytes(40, 0x55)}));
+    writeBytes(withFile / kHitListFileName,
+               concat({imageOf(defaultBestResults()), Bytes(40, 0x55)}));
     test::chownToNobody(withFile / kHitListFileName);
     ::chmod(dir().c_str(), 0755);
     // Refuses its owner, and nobody when root made it.
     ::chmod(withFile.c_str(), 0555);
     ::chmod(without.c_str(), 0555);
-    THitList next = DefaultHitList();
-    InsertHit(next, 1, "Dir", 1, 1, 1, 1, 1500);
+    BestResultList next = defaultBestResults();
+    insertResult(next, 1, "Dir", 1, 1, 1, 1, 1500);
     std::string report = test::asNobody([&] {
-        THitList list{};
-        std::string a = test::outcome([&] { LoadHitList(without / kHitListFileName, list); });
-        std::string b = imageOf(list) == imageOf(DefaultHitList()) ? "default" : "other";
-        std::string c = test::outcome([&] { WriteHitList(without / kHitListFileName, list); });
-        std::string d = test::outcome([&] { WriteHitList(withFile / kHitListFileName, next); });
+        BestResultList list{};
+        std::string a = test::outcome([&] { loadBestResults(without / kHitListFileName, list); });
+        std::string b = imageOf(list) == imageOf(defaultBestResults()) ? "default" : "other";
+        std::string c = test::outcome([&] { writeBestResults(without / kHitListFileName, list); });
+        std::string d = test::outcome([&] { writeBestResults(withFile / kHitListFileName, next); });
         return a + ", " + b + ", " + c + ", " + d;
     });
     EXPECT_EQ(report, "ok, default, ok, ok");
@@ -277,16 +278,17 @@ TEST_F(HitListFile, AnUnwritableDirectoryIsHandledSilently) {
 }
 
 TEST_F(HitListFile, AFullDiskStillRewritesAnExistingListAndReportsAMissingOne) {
-    THitList next = DefaultHitList();
-    InsertHit(next, 1, "Tele", 1, 1, 1, 1, 4000);
+    BestResultList next = defaultBestResults();
+    insertResult(next, 1, "Tele", 1, 1, 1, 1, 4000);
     std::string report = test::onFullDisk(
-        dir(), [&](const std::filesystem::path&) { WriteHitList(file(), DefaultHitList()); },
+        dir(),
+        [&](const std::filesystem::path&) { writeBestResults(file(), defaultBestResults()); },
         [&] {
-            std::string existing = test::outcome([&] { WriteHitList(file(), next); });
+            std::string existing = test::outcome([&] { writeBestResults(file(), next); });
             std::string rewritten = readBytes(file()) == imageOf(next) ? "new list" : "old list";
             std::filesystem::remove(file());
             test::fillUp(dir());  // the removed file's blocks are free again
-            std::string missing = test::outcome([&] { WriteHitList(file(), next); });
+            std::string missing = test::outcome([&] { writeBestResults(file(), next); });
             return existing + ", " + rewritten + ", " + missing + ", " +
                    std::to_string(test::otherEntries(dir(), {"filler", "filler2"}).size()) +
                    " left";
@@ -297,9 +299,9 @@ TEST_F(HitListFile, AFullDiskStillRewritesAnExistingListAndReportsAMissingOne) {
 }
 
 TEST_F(HitListFile, InjectedFaultsFallBackInPlaceOrRaiseWithTheOldListIntact) {
-    const Bytes old = imageOf(DefaultHitList());
-    THitList next = DefaultHitList();
-    InsertHit(next, 1, "Inj", 1, 1, 1, 1, 5000);
+    const Bytes old = imageOf(defaultBestResults());
+    BestResultList next = defaultBestResults();
+    insertResult(next, 1, "Inj", 1, 1, 1, 1, 5000);
     struct Case {
         const char* name;
         void (*inject)(FileOps&);
@@ -367,7 +369,7 @@ TEST_F(HitListFile, InjectedFaultsFallBackInPlaceOrRaiseWithTheOldListIntact) {
         {
             test::InjectedFaults faults;
             c.inject(faults.ops());
-            EXPECT_EQ(test::outcome([&] { WriteHitList(file(), next); }), c.outcome);
+            EXPECT_EQ(test::outcome([&] { writeBestResults(file(), next); }), c.outcome);
         }
         Bytes after = readBytes(file());
         EXPECT_EQ(after, c.written ? imageOf(next) : old);
@@ -376,46 +378,47 @@ TEST_F(HitListFile, InjectedFaultsFallBackInPlaceOrRaiseWithTheOldListIntact) {
 }
 
 TEST_F(HitListFile, AReadErrorCarriesTheSystemsText) {
-    writeBytes(file(), imageOf(DefaultHitList()));
+    writeBytes(file(), imageOf(defaultBestResults()));
     test::InjectedFaults faults;
     faults.ops().read = [](int, void*, size_t) -> ssize_t {
         errno = EIO;
         return -1;
     };
-    THitList list{};
-    EXPECT_EQ(test::outcome([&] { LoadHitList(file(), list); }), "IoError: Input/output error");
+    BestResultList list{};
+    EXPECT_EQ(test::outcome([&] { loadBestResults(file(), list); }), "IoError: Input/output error");
 }
 
 TEST_F(HitListFile, AListThatVanishedBetweenLoadAndRewriteIsCreatedAgain) {
-    THitList list{};
-    LoadHitList(file(), list);
-    InsertHit(list, 2, "Vissza", 1, 1, 1, 1, 950);
+    BestResultList list{};
+    loadBestResults(file(), list);
+    insertResult(list, 2, "Vissza", 1, 1, 1, 1, 950);
     std::filesystem::remove(file());
-    WriteHitList(file(), list);
+    writeBestResults(file(), list);
     EXPECT_EQ(readBytes(file()), imageOf(list));
 }
 
 TEST_F(HitListFile, DeletingReportsAMissingFileAndTheReloadGivesTheDefaultList) {
-    WriteHitList(file(), withName(listOf({7, 6, 5, 4, 3, 2, 1, 1, 1, 1}), "D"));
-    EXPECT_EQ(test::outcome([&] { DeleteHitList(file()); }), "ok");
+    writeBestResults(file(), withName(listOf({7, 6, 5, 4, 3, 2, 1, 1, 1, 1}), "D"));
+    EXPECT_EQ(test::outcome([&] { deleteBestResults(file()); }), "ok");
     EXPECT_FALSE(std::filesystem::exists(file()));
-    EXPECT_EQ(test::outcome([&] { DeleteHitList(file()); }), "IoError: No such file or directory");
-    THitList list{};
-    LoadHitList(file(), list);
-    EXPECT_EQ(imageOf(list), imageOf(DefaultHitList()));
+    EXPECT_EQ(test::outcome([&] { deleteBestResults(file()); }),
+              "IoError: No such file or directory");
+    BestResultList list{};
+    loadBestResults(file(), list);
+    EXPECT_EQ(imageOf(list), imageOf(defaultBestResults()));
 }
 
 TEST_F(HitListFile, DeletingInAReadOnlyDirectoryReportsTheRefusal) {
-    WriteHitList(file(), DefaultHitList());
+    writeBestResults(file(), defaultBestResults());
     ::chmod(dir().c_str(), 0555);  // refuses its owner, and nobody when root made it
     std::string report =
-        test::asNobody([&] { return test::outcome([&] { DeleteHitList(file()); }); });
+        test::asNobody([&] { return test::outcome([&] { deleteBestResults(file()); }); });
     EXPECT_EQ(report, "IoError: Permission denied");
     EXPECT_TRUE(std::filesystem::exists(file()));
 }
 
 TEST_F(HitListFile, LeftoversOfAnInterruptedRewriteAreRemovedAndNothingElse) {
-    WriteHitList(file(), DefaultHitList());
+    writeBestResults(file(), defaultBestResults());
     enum Kind { File, Directory, Link };
     struct Case {
         const char* name;
@@ -455,14 +458,14 @@ TEST_F(HitListFile, LeftoversOfAnInterruptedRewriteAreRemovedAndNothingElse) {
             expected.push_back(c.name);
     }
 
-    RemoveRewriteLeftovers(file());
-    RemoveRewriteLeftovers(path("KERBONA.SET"));
+    removeRewriteLeftovers(file());
+    removeRewriteLeftovers(path("KERBONA.SET"));
 
     auto left = test::otherEntries(dir(), {});
     std::sort(left.begin(), left.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
-    EXPECT_EQ(readBytes(file()), imageOf(DefaultHitList()));
+    EXPECT_EQ(readBytes(file()), imageOf(defaultBestResults()));
 }
 
 TEST_F(HitListFile, AnotherUsersFileOfTheLeftoverFormStays) {
@@ -471,7 +474,7 @@ TEST_F(HitListFile, AnotherUsersFileOfTheLeftoverFormStays) {
     const auto other = path(".HISCORE.DAT.kerbona-n0b0dy");
     writeBytes(other, Bytes(280, 2));
     test::chownToNobody(other);
-    RemoveRewriteLeftovers(file());
+    removeRewriteLeftovers(file());
     EXPECT_EQ(readBytes(other), Bytes(280, 2));
 }
 
@@ -483,11 +486,12 @@ TEST_F(HitListFile, APipeSocketOrDeviceInPlaceOfTheListIsNeverReadNorWritten) {
         // A read that waits for a writer would hang the game; here it ends the child.
         std::string report = test::inChild([&] {
             ::alarm(10);
-            THitList list{};
-            std::string load = test::outcome([&] { LoadHitList(file(), list); });
-            std::string which = imageOf(list) == imageOf(DefaultHitList()) ? "default" : "other";
-            InsertHit(list, 1, "Cs\xC5\x91", 1, 1, 1, 1, 3000);
-            std::string write = test::outcome([&] { WriteHitList(file(), list); });
+            BestResultList list{};
+            std::string load = test::outcome([&] { loadBestResults(file(), list); });
+            std::string which =
+                imageOf(list) == imageOf(defaultBestResults()) ? "default" : "other";
+            insertResult(list, 1, "Cs\xC5\x91", 1, 1, 1, 1, 3000);
+            std::string write = test::outcome([&] { writeBestResults(file(), list); });
             return load + ", " + which + ", " + write;
         });
         EXPECT_EQ(report, "ok, default, ok");
@@ -518,11 +522,11 @@ TEST_F(HitListFile, ADanglingLinkStaysALinkAndTheListIsCreatedWhereItLeads) {
         for (const auto& [name, to] : c.links)
             std::filesystem::create_symlink(to, path(name));
 
-        THitList list{};
-        EXPECT_EQ(test::outcome([&] { LoadHitList(file(), list); }), "ok");
-        EXPECT_EQ(imageOf(list), imageOf(DefaultHitList()));
-        InsertHit(list, 1, "Link", 1, 1, 1, 1, 3000);
-        EXPECT_EQ(test::outcome([&] { WriteHitList(file(), list); }), "ok");
+        BestResultList list{};
+        EXPECT_EQ(test::outcome([&] { loadBestResults(file(), list); }), "ok");
+        EXPECT_EQ(imageOf(list), imageOf(defaultBestResults()));
+        insertResult(list, 1, "Link", 1, 1, 1, 1, 3000);
+        EXPECT_EQ(test::outcome([&] { writeBestResults(file(), list); }), "ok");
 
         EXPECT_TRUE(std::filesystem::is_symlink(file()));
         EXPECT_EQ(std::filesystem::read_symlink(file()), c.links[0].second);
@@ -541,14 +545,14 @@ TEST_F(HitListFile, ADanglingLinkStaysALinkAndTheListIsCreatedWhereItLeads) {
 
 TEST_F(HitListFile, ClearingARefusesAListThisUserMayNotWrite) {
     // unlink(2) would only ask the directory, which this user may write.
-    WriteHitList(file(), DefaultHitList());
+    writeBestResults(file(), defaultBestResults());
     ::chmod(file().c_str(), 0444);
     test::chownToNobody(dir());
     test::chownToNobody(file());
     std::string report =
-        test::asNobody([&] { return test::outcome([&] { DeleteHitList(file()); }); });
+        test::asNobody([&] { return test::outcome([&] { deleteBestResults(file()); }); });
     EXPECT_EQ(report, "IoError: Permission denied");
-    EXPECT_EQ(readBytes(file()), imageOf(DefaultHitList()));
+    EXPECT_EQ(readBytes(file()), imageOf(defaultBestResults()));
 }
 
 TEST_F(HitListFile, ARewriteKeepsTheListsGroup) {
@@ -566,7 +570,7 @@ TEST_F(HitListFile, ARewriteKeepsTheListsGroup) {
         const auto sub = path(c.name);
         std::filesystem::create_directory(sub);
         const auto list = sub / kHitListFileName;
-        WriteHitList(list, DefaultHitList());
+        writeBestResults(list, defaultBestResults());
         if (c.setGroupIdDir) {
             ASSERT_EQ(::chown(sub.c_str(), static_cast<uid_t>(-1), *group), 0);
             ASSERT_EQ(::chmod(sub.c_str(), 02775), 0);
@@ -578,9 +582,9 @@ TEST_F(HitListFile, ARewriteKeepsTheListsGroup) {
         struct stat before {};
         ASSERT_EQ(::stat(list.c_str(), &before), 0);
 
-        THitList next = DefaultHitList();
-        InsertHit(next, 1, "Csoport", 1, 1, 1, 1, 2500);
-        WriteHitList(list, next);
+        BestResultList next = defaultBestResults();
+        insertResult(next, 1, "Csoport", 1, 1, 1, 1, 2500);
+        writeBestResults(list, next);
 
         struct stat after {};
         ASSERT_EQ(::stat(list.c_str(), &after), 0);
@@ -595,12 +599,12 @@ TEST_F(HitListFile, ARewriteKeepsTheListsGroup) {
 TEST_F(HitListFile, ARewriteByRootKeepsTheOwnersListHis) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to rewrite a list that belongs to another user";
-    WriteHitList(file(), DefaultHitList());
+    writeBestResults(file(), defaultBestResults());
     ::chmod(file().c_str(), 0644);
     test::chownToNobody(file());
-    THitList next = DefaultHitList();
-    InsertHit(next, 1, "Root", 1, 1, 1, 1, 2500);
-    WriteHitList(file(), next);
+    BestResultList next = defaultBestResults();
+    insertResult(next, 1, "Root", 1, 1, 1, 1, 2500);
+    writeBestResults(file(), next);
     struct stat st {};
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
     EXPECT_EQ(readBytes(file()), imageOf(next));
@@ -610,9 +614,9 @@ TEST_F(HitListFile, ARewriteByRootKeepsTheOwnersListHis) {
     // The owner may still write it, so his next game updates the list.
     ::chmod(dir().c_str(), 0755);
     std::string report = test::asNobody(
-        [&] { return test::outcome([&] { WriteHitList(file(), DefaultHitList()); }); });
+        [&] { return test::outcome([&] { writeBestResults(file(), defaultBestResults()); }); });
     EXPECT_EQ(report, "ok");
-    EXPECT_EQ(readBytes(file()), imageOf(DefaultHitList()));
+    EXPECT_EQ(readBytes(file()), imageOf(defaultBestResults()));
 }
 
 }  // namespace

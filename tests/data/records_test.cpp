@@ -29,7 +29,7 @@ Bytes counting(std::size_t n, std::uint8_t from) {
 TEST(Records, EveryByteOfASettingsRecordSurvivesDecodeAndEncode) {
     constexpr std::size_t n = kSettingsRecSize;
     for (const Bytes& image : {counting(n, 0), counting(n, 200), Bytes(n, 0xFF), Bytes(n, 0)}) {
-        auto rec = decodeSettingsRec(std::span<const std::uint8_t, n>(image.data(), n));
+        auto rec = decodeSettingsRecord(std::span<const std::uint8_t, n>(image.data(), n));
         auto back = encode(rec);
         EXPECT_EQ(Bytes(back.begin(), back.end()), image);
     }
@@ -37,14 +37,15 @@ TEST(Records, EveryByteOfASettingsRecordSurvivesDecodeAndEncode) {
 
 TEST(Records, EveryByteOfAHitRecordSurvivesDecodeAndEncode) {
     for (const Bytes& image : {counting(28, 0), counting(28, 230), Bytes(28, 0xFF), Bytes(28, 0)}) {
-        auto rec = decodeHitRec(std::span<const std::uint8_t, kHitRecSize>(image.data(), 28));
+        auto rec =
+            decodeBestResult(std::span<const std::uint8_t, kBestResultSize>(image.data(), 28));
         auto back = encode(rec);
         EXPECT_EQ(Bytes(back.begin(), back.end()), image);
     }
 }
 
 TEST(Records, SettingsFieldsSitAtTheirOffsets) {
-    TSettingsRec rec;
+    SettingsRecord rec;
     rec.byte(Setting::RemoveInterval) = 7;
     rec.byte(Setting::RemoveCount) = 3;
     rec.byte(Setting::StartMode) = 0;
@@ -57,19 +58,19 @@ TEST(Records, SettingsFieldsSitAtTheirOffsets) {
 }
 
 TEST(Records, HitFieldsSitAtTheirOffsetsWithALittleEndianScore) {
-    THitRec rec;
-    writeName(rec.Name, "X");
-    rec.RemoveCount = 4;
-    rec.RemoveInterval = 9;
-    rec.Mins = 12;
-    rec.Secs = 34;
-    rec.Reserved = 0xAA;
-    rec.Score = 0x1234;
+    BestResult rec;
+    writeName(rec.name, "X");
+    rec.removeCount = 4;
+    rec.removeInterval = 9;
+    rec.minutes = 12;
+    rec.seconds = 34;
+    rec.reserved = 0xAA;
+    rec.score = 0x1234;
     auto b = encode(rec);
     EXPECT_EQ(b[0], 1);
     EXPECT_EQ(b[1], 'X');
     EXPECT_EQ(Bytes(b.begin() + 21, b.end()), (Bytes{4, 9, 12, 34, 0xAA, 0x34, 0x12}));
-    EXPECT_EQ(decodeHitRec(b).Score, 0x1234);
+    EXPECT_EQ(decodeBestResult(b).score, 0x1234);
 }
 
 struct NameCase {

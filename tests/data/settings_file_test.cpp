@@ -36,13 +36,13 @@ Bytes recordBytes(std::uint8_t interval, std::uint8_t count, std::uint8_t start,
 class SettingsFile : public test::DataDirTest {
 protected:
     std::filesystem::path file() const { return path(kSettingsFileName); }
-    TSettingsRec settings{};
+    SettingsRecord settings{};
     SettingsInForce inForce;
 };
 
 TEST_F(SettingsFile, TheBuiltInValuesSavedIntoAFreshRecordGiveTheKnownBytes) {
     EXPECT_EQ(kBuiltIn, kKnownBuiltIn);
-    EXPECT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
+    EXPECT_EQ(saveSettings(file(), settings, inForce), SaveResult::Saved);
     EXPECT_EQ(readBytes(file()), kKnownBuiltIn);
     auto held = encode(settings);
     EXPECT_EQ(Bytes(held.begin(), held.end()), kKnownBuiltIn);
@@ -50,7 +50,7 @@ TEST_F(SettingsFile, TheBuiltInValuesSavedIntoAFreshRecordGiveTheKnownBytes) {
 }
 
 TEST_F(SettingsFile, NoFileLeavesTheBuiltInValuesAndCreatesNothing) {
-    EXPECT_EQ(LoadSettings(file(), settings, inForce), LoadResult::NotOpened);
+    EXPECT_EQ(loadSettings(file(), settings, inForce), LoadResult::NotOpened);
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_EQ(inForce.removeInterval(), 10);
     EXPECT_EQ(inForce.defaultName(), "Vend\xC3\xA9g");
@@ -75,10 +75,10 @@ TEST_F(SettingsFile, LoadsExactlyOneWholeRecordAndOtherwiseSavesTheValuesInForce
             content.push_back(tail[content.size() % tail.size()]);
         content.resize(c.size);
         writeBytes(file(), content);
-        TSettingsRec rec{};
+        SettingsRecord rec{};
         SettingsInForce values;
 
-        EXPECT_EQ(LoadSettings(file(), rec, values), c.result);
+        EXPECT_EQ(loadSettings(file(), rec, values), c.result);
 
         Bytes after = readBytes(file());
         if (c.result == LoadResult::Loaded) {
@@ -113,12 +113,12 @@ TEST_F(SettingsFile, StoredValuesPassThroughTheValueRules) {
     };
     for (const Case& c : cases) {
         writeBytes(file(), c.record);
-        TSettingsRec rec{};
+        SettingsRecord rec{};
         SettingsInForce values;
         std::vector<bool> backgroundCalls;
         values.onBackgroundChange = [&](bool on) { backgroundCalls.push_back(on); };
 
-        ASSERT_EQ(LoadSettings(file(), rec, values), LoadResult::Loaded);
+        ASSERT_EQ(loadSettings(file(), rec, values), LoadResult::Loaded);
 
         EXPECT_EQ(values.removeInterval(), c.interval);
         EXPECT_EQ(values.removeCount(), c.count);
@@ -135,17 +135,17 @@ TEST_F(SettingsFile, AValueOtherThanTheBuiltInOneOfEverySettingSurvivesASaveAndA
     for (const SettingRow& row : kSettingRows) {
         SCOPED_TRACE(int(row.setting));
         std::filesystem::remove(file());
-        TSettingsRec rec{};
+        SettingsRecord rec{};
         SettingsInForce values;
         if (row.kind == SettingKind::Name)
             values.setText(row.setting, "Xy");
         else
             values.setValue(row.setting, row.builtIn == row.min ? row.max : row.min);
-        ASSERT_EQ(SaveSettings(file(), rec, values), SaveResult::Saved);
+        ASSERT_EQ(saveSettings(file(), rec, values), SaveResult::Saved);
 
-        TSettingsRec loadedRec{};
+        SettingsRecord loadedRec{};
         SettingsInForce loaded;
-        ASSERT_EQ(LoadSettings(file(), loadedRec, loaded), LoadResult::Loaded);
+        ASSERT_EQ(loadSettings(file(), loadedRec, loaded), LoadResult::Loaded);
         for (const SettingRow& other : kSettingRows) {
             if (other.kind == SettingKind::Name)
                 EXPECT_EQ(loaded.text(other.setting), values.text(other.setting));
@@ -159,7 +159,7 @@ TEST_F(SettingsFile, TheControlsAreSetInTheStatedOrder) {
     writeBytes(file(), recordBytes(4, 2, 0, 0, 0, 0, {1, 'Z'}));
     std::vector<Setting> order;
     inForce.onChange = [&](Setting s) { order.push_back(s); };
-    ASSERT_EQ(LoadSettings(file(), settings, inForce), LoadResult::Loaded);
+    ASSERT_EQ(loadSettings(file(), settings, inForce), LoadResult::Loaded);
     EXPECT_EQ(order, (std::vector<Setting>{Setting::DefaultName, Setting::RemoveInterval,
                                            Setting::RemoveCount, Setting::Sound, Setting::Hints,
                                            Setting::Background, Setting::StartMode}));
@@ -167,7 +167,7 @@ TEST_F(SettingsFile, TheControlsAreSetInTheStatedOrder) {
 
 TEST_F(SettingsFile, ADamagedNameLengthReadsTwentyCharacters) {
     writeBytes(file(), recordBytes(1, 1, 1, 1, 1, 1, concat({{0xFF}, Bytes(20, 'n')})));
-    ASSERT_EQ(LoadSettings(file(), settings, inForce), LoadResult::Loaded);
+    ASSERT_EQ(loadSettings(file(), settings, inForce), LoadResult::Loaded);
     EXPECT_EQ(inForce.defaultName(), std::string(20, 'n'));
 }
 
@@ -175,21 +175,21 @@ TEST_F(SettingsFile, AShorterNameSavedAfterALongerOneKeepsItsTailAndLoadsAlone) 
     inForce.setDefaultName(
         "Kov\xC3\xA1"
         "cs P\xC3\xA9ter");
-    ASSERT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
+    ASSERT_EQ(saveSettings(file(), settings, inForce), SaveResult::Saved);
     inForce.setDefaultName("\xC5\x90rs");  // Őrs
-    ASSERT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
+    ASSERT_EQ(saveSettings(file(), settings, inForce), SaveResult::Saved);
 
     Bytes saved = readBytes(file());
     EXPECT_EQ(Bytes(saved.begin() + 6, saved.begin() + 19),
               (Bytes{3, 0xD5, 'r', 's', 0xE1, 'c', 's', ' ', 'P', 0xE9, 't', 'e', 'r'}));
 
-    TSettingsRec rec{};
+    SettingsRecord rec{};
     SettingsInForce values;
-    ASSERT_EQ(LoadSettings(file(), rec, values), LoadResult::Loaded);
+    ASSERT_EQ(loadSettings(file(), rec, values), LoadResult::Loaded);
     EXPECT_EQ(values.defaultName(), "\xC5\x90rs");
     // A save after the load keeps the tail read from the file.
     values.setDefaultName("X");
-    ASSERT_EQ(SaveSettings(file(), rec, values), SaveResult::Saved);
+    ASSERT_EQ(saveSettings(file(), rec, values), SaveResult::Saved);
     EXPECT_EQ(readBytes(file())[8], 'r');
 }
 
@@ -198,7 +198,7 @@ TEST_F(SettingsFile, ASaveKeepsTheBytesAfterTheRecordAndTheFilesPermissions) {
     writeBytes(file(), content);
     ::chmod(file().c_str(), 0640);
     inForce.setRemoveCount(4);
-    ASSERT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
+    ASSERT_EQ(saveSettings(file(), settings, inForce), SaveResult::Saved);
     Bytes after = readBytes(file());
     ASSERT_EQ(after.size(), kSettingsRecSize + 3);
     EXPECT_EQ(after[1], 4);
@@ -214,10 +214,10 @@ TEST_F(SettingsFile, AReadOnlyFileIsNeitherReadNorChanged) {
     ::chmod(file().c_str(), 0444);
     test::chownToNobody(dir());
     std::string report = test::asNobody([&] {
-        TSettingsRec rec{};
+        SettingsRecord rec{};
         SettingsInForce values;
-        LoadResult load = LoadSettings(file(), rec, values);
-        SaveResult save = SaveSettings(file(), rec, values);
+        LoadResult load = loadSettings(file(), rec, values);
+        SaveResult save = saveSettings(file(), rec, values);
         return std::string(load == LoadResult::NotOpened ? "not opened" : "opened") + ", " +
                (save == SaveResult::CannotSave ? "cannot save" : "saved") + ", interval " +
                std::to_string(values.removeInterval());
@@ -229,10 +229,10 @@ TEST_F(SettingsFile, AReadOnlyFileIsNeitherReadNorChanged) {
 TEST_F(SettingsFile, AnUnwritableDirectoryWithoutTheFileCannotSave) {
     ::chmod(dir().c_str(), 0555);  // refuses its owner, and nobody when root made it
     std::string report = test::asNobody([&] {
-        TSettingsRec rec{};
+        SettingsRecord rec{};
         SettingsInForce values;
-        LoadResult load = LoadSettings(file(), rec, values);
-        SaveResult save = SaveSettings(file(), rec, values);
+        LoadResult load = loadSettings(file(), rec, values);
+        SaveResult save = saveSettings(file(), rec, values);
         return std::string(load == LoadResult::NotOpened ? "not opened" : "opened") + ", " +
                (save == SaveResult::CannotSave ? "cannot save" : "saved");
     });
@@ -245,9 +245,9 @@ TEST_F(SettingsFile, AWritableFileInAnUnwritableDirectoryIsSavedInPlace) {
     test::chownToNobody(file());
     ::chmod(dir().c_str(), 0555);
     std::string report = test::asNobody([&] {
-        TSettingsRec rec{};
+        SettingsRecord rec{};
         SettingsInForce values;
-        return std::to_string(static_cast<int>(LoadSettings(file(), rec, values)));
+        return std::to_string(static_cast<int>(loadSettings(file(), rec, values)));
     });
     EXPECT_EQ(report, std::to_string(static_cast<int>(LoadResult::SavedDefaults)));
     EXPECT_EQ(readBytes(file()), kBuiltIn);
@@ -260,13 +260,13 @@ TEST_F(SettingsFile, AFullDiskIsReportedWithTheSystemsText) {
             writeBytes(file(), recordBytes(5, 5, 0, 0, 0, 0, {0}));
         },
         [&] {
-            TSettingsRec rec{};
+            SettingsRecord rec{};
             SettingsInForce values;
             // The existing record is overwritten in place: no new block is needed.
-            std::string existing = test::outcome([&] { SaveSettings(file(), rec, values); });
+            std::string existing = test::outcome([&] { saveSettings(file(), rec, values); });
             std::filesystem::remove(file());
             test::fillUp(dir());  // the removed file's blocks are free again
-            std::string missing = test::outcome([&] { SaveSettings(file(), rec, values); });
+            std::string missing = test::outcome([&] { saveSettings(file(), rec, values); });
             return existing + " | " + missing + " | " +
                    std::to_string(test::otherEntries(dir(), {"filler", "filler2"}).size());
         });
@@ -319,9 +319,9 @@ TEST_F(SettingsFile, InjectedWriteAndSyncFailuresRaiseTheirText) {
         c.inject(faults.ops());
         EXPECT_EQ(test::outcome([&] {
                       if (std::string(c.name) == "read") {
-                          LoadSettings(file(), settings, inForce);
+                          loadSettings(file(), settings, inForce);
                       } else {
-                          SaveSettings(file(), settings, inForce);
+                          saveSettings(file(), settings, inForce);
                       }
                   }),
                   c.expected);
@@ -331,10 +331,10 @@ TEST_F(SettingsFile, InjectedWriteAndSyncFailuresRaiseTheirText) {
 
 TEST_F(SettingsFile, AFileThatVanishedAfterTheLoadIsCreatedWholeOnSave) {
     writeBytes(file(), recordBytes(6, 3, 0, 1, 1, 1, concat({{2, 'A', 'b'}, Bytes(18, 'q')})));
-    ASSERT_EQ(LoadSettings(file(), settings, inForce), LoadResult::Loaded);
+    ASSERT_EQ(loadSettings(file(), settings, inForce), LoadResult::Loaded);
     std::filesystem::remove(file());
 
-    ASSERT_EQ(SaveSettings(file(), settings, inForce), SaveResult::Saved);
+    ASSERT_EQ(saveSettings(file(), settings, inForce), SaveResult::Saved);
 
     Bytes after = readBytes(file());
     ASSERT_EQ(after.size(), kSettingsRecSize);
@@ -350,14 +350,14 @@ TEST_F(SettingsFile, APipeSocketOrDeviceInItsPlaceIsNeverReadNorWritten) {
         c.make(file());
         std::string report = test::inChild([&] {
             ::alarm(10);  // a read that waits for a writer ends the child
-            TSettingsRec rec{};
+            SettingsRecord rec{};
             SettingsInForce values;
             std::string load;
             std::string save = test::outcome([&] {
-                load = LoadSettings(file(), rec, values) == LoadResult::NotOpened ? "not opened"
+                load = loadSettings(file(), rec, values) == LoadResult::NotOpened ? "not opened"
                                                                                   : "opened";
                 values.setRemoveCount(4);
-                load += SaveSettings(file(), rec, values) == SaveResult::CannotSave
+                load += saveSettings(file(), rec, values) == SaveResult::CannotSave
                             ? ", cannot save"
                             : ", saved";
             });
@@ -386,15 +386,15 @@ TEST_F(SettingsFile, ADanglingLinkStaysALinkAndASaveCreatesTheFileWhereItLeads) 
         std::filesystem::remove_all(dir());
         std::filesystem::create_directories(dir() / "sub");
         std::filesystem::create_symlink(c.to, file());
-        TSettingsRec rec{};
+        SettingsRecord rec{};
         SettingsInForce values;
         // At start it counts as no file: nothing is created.
-        EXPECT_EQ(LoadSettings(file(), rec, values), LoadResult::NotOpened);
+        EXPECT_EQ(loadSettings(file(), rec, values), LoadResult::NotOpened);
         EXPECT_EQ(test::otherEntries(dir(), {kSettingsFileName, "sub"}),
                   std::vector<std::string>{});
         EXPECT_TRUE(test::otherEntries(dir() / "sub", {}).empty());
 
-        EXPECT_EQ(SaveSettings(file(), rec, values),
+        EXPECT_EQ(saveSettings(file(), rec, values),
                   c.saved ? SaveResult::Saved : SaveResult::CannotSave);
         EXPECT_TRUE(std::filesystem::is_symlink(file()));
         EXPECT_EQ(std::filesystem::read_symlink(file()), c.to);

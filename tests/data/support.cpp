@@ -299,13 +299,13 @@ bool isTempFd(int fd) {
 }
 
 Bytes builtInSettingsImage() {
-    const auto b = encode(recordFrom(TSettingsRec{}, SettingsInForce{}));
+    const auto b = encode(recordFrom(SettingsRecord{}, SettingsInForce{}));
     return Bytes(b.begin(), b.end());
 }
 
-Bytes imageOf(const THitList& list) {
+Bytes imageOf(const BestResultList& list) {
     Bytes all;
-    for (const THitRec& rec : list) {
+    for (const BestResult& rec : list) {
         auto b = encode(rec);
         all.insert(all.end(), b.begin(), b.end());
     }

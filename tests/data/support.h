@@ -35,7 +35,7 @@ void writeBytes(const std::filesystem::path& file, const Bytes& bytes);
 Bytes concat(std::initializer_list<Bytes> parts);
 Bytes repeat(std::uint8_t value, std::size_t count);
 // The 280 bytes a list is stored as.
-Bytes imageOf(const THitList& list);
+Bytes imageOf(const BestResultList& list);
 // The settings record the built-in values are saved as into a fresh record (whose known bytes a
 // test of the settings file pins).
 Bytes builtInSettingsImage();

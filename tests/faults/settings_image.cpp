@@ -6,7 +6,7 @@
 
 int main() {
     using namespace kerbona::data;
-    for (std::uint8_t b : encode(recordFrom(TSettingsRec{}, SettingsInForce{})))
+    for (std::uint8_t b : encode(recordFrom(SettingsRecord{}, SettingsInForce{})))
         std::printf("%02x", b);
     std::printf("\n");
     return 0;

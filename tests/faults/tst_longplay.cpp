@@ -11,7 +11,7 @@
 #include "app/session.h"
 #include "core/random.h"
 #include "data/settingsinforce.h"
-#include "ui/mainwindow.h"
+#include "ui/windows/mainwindow.h"
 
 namespace ui = kerbona::ui;
 
@@ -102,27 +102,27 @@ void LongPlay::manyGamesLeaveMemoryFlatAndNoDescriptorOpen() {
         if (g == (warmUp + games) / 2)
             heapMiddle = heapInUse();
 
-        form.SpeedButton1->click();  // the computer opens
+        form.newGameButton->click();  // the computer opens
         auto& game = form.game();
         // Mostly short games; every tenth a long one, which earns a place in the list.
         const int wanted = g % 10 == 9 ? 40 : 2 + g % 5;
         for (int m = 0; m < wanted; ++m) {
-            const int r = int(game.KnightRow), c = int(game.KnightCol);
+            const int r = int(game.knightRow()), c = int(game.knightCol());
             int to = -1;
             for (int o = 0; o < 8 && to < 0; ++o) {
                 const auto& off = kOffsets[(o + g + m) % 8];
-                if (game.Taken(r + off[0], c + off[1]) == 0)
+                if (game.taken(r + off[0], c + off[1]) == 0)
                     to = o;
             }
             if (to < 0)
                 break;
             const auto& off = kOffsets[(to + g + m) % 8];
-            form.SquareButtons[r + off[0] - 1][c + off[1] - 1]->click();
+            form.squareButtons[r + off[0] - 1][c + off[1] - 1]->click();
             ++moves;
-            form.Timer2->fire();  // the check marks the next squares
+            form.checkTimer->fire();  // the check marks the next squares
         }
-        form.Timer1->fire();      // a second of the clock
-        form.Jtkvge1->trigger();  // the end, with its dialog
+        form.clockTimer->fire();        // a second of the clock
+        form.endGameAction->trigger();  // the end, with its dialog
         QCoreApplication::processEvents();
     }
     answer.stop();

@@ -11,7 +11,7 @@
 
 #include "app/session.h"
 #include "scriptedrandom.h"
-#include "ui/mainwindow.h"
+#include "ui/windows/mainwindow.h"
 
 using namespace kerbona;
 
@@ -42,8 +42,8 @@ QString named(const QKeySequence& key) {
 // access letters with Alt, and the toolbar's letters typed alone.
 QSet<QString> boundKeys(ui::MainWindow& form) {
     QSet<QString> keys;
-    QList<QMenu*> menus{form.PopupMenu1};
-    for (QAction* top : form.MainMenu1->actions()) {
+    QList<QMenu*> menus{form.bestResultsMenu};
+    for (QAction* top : form.mainMenu->actions()) {
         if (!QKeySequence::mnemonic(top->text()).isEmpty())
             keys << named(QKeySequence::mnemonic(top->text()));
         if (top->menu())
@@ -81,8 +81,8 @@ private slots:
 
         QSet<QString> bound = boundKeys(form);
         // The pause button's caption, and its letter, change while the game is paused.
-        form.Sznetindts1->trigger();
-        QVERIFY(form.Sznetindts1->isChecked());
+        form.pauseAction->trigger();
+        QVERIFY(form.pauseAction->isChecked());
         bound += boundKeys(form);
         // Those that must be there, so that a way of finding them that finds nothing shows.
         for (const char* key :

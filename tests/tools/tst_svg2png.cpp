@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ui/rawpicture.h"
+#include "ui/base/rawpicture.h"
 
 namespace {
 

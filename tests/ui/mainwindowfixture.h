@@ -10,9 +10,9 @@
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "scriptedrandom.h"
-#include "ui/gameoverdialog.h"
-#include "ui/mainwindow.h"
-#include "ui/nameentrydialog.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/mainwindow.h"
+#include "ui/windows/nameentrydialog.h"
 
 namespace kerbona::test {
 
@@ -52,7 +52,7 @@ struct MainWindowFixture {
     }
 
     ui::SquareButton* square(int row, int col) const {
-        return form->SquareButtons[row - 1][col - 1];
+        return form->squareButtons[row - 1][col - 1];
     }
 };
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ui/sound.h"
+#include "ui/sound/sound.h"
 
 namespace kerbona::test {
 

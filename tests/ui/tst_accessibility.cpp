@@ -17,13 +17,13 @@
 #include "dialogdriver.h"
 #include "mainwindowfixture.h"
 #include "scriptedrandom.h"
-#include "ui/aboutdialog.h"
-#include "ui/clearlistdialog.h"
-#include "ui/gameoverdialog.h"
-#include "ui/mainwindow.h"
-#include "ui/nameentrydialog.h"
-#include "ui/screenwarning.h"
-#include "ui/settingsdialog.h"
+#include "ui/windows/aboutdialog.h"
+#include "ui/windows/clearlistdialog.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/mainwindow.h"
+#include "ui/windows/nameentrydialog.h"
+#include "ui/windows/screenwarning.h"
+#include "ui/windows/settingsdialog.h"
 
 using namespace kerbona;
 using ui::MainWindow;
@@ -71,7 +71,7 @@ void AccessibilityTest::theMenuKeysArriveAsKeyPressesBeforeTheirCommandsRun() {
             return false;
         }
     } presses;
-    f.form->Panel1->installEventFilter(&presses);
+    f.form->boardPanel->installEventFilter(&presses);
     test::typeKey(Qt::Key_F3);
     QVERIFY(f.form->pauseChecked());
     test::typeKey(Qt::Key_F3);
@@ -84,7 +84,7 @@ void AccessibilityTest::theMenuKeysArriveAsKeyPressesBeforeTheirCommandsRun() {
 
 void AccessibilityTest::onlyTheFocusedSquareReportsTheFocus() {
     Fixture f;
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.form->Panel1));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.form->boardPanel));
     QList<QObject*> focused;
     std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
         if (iface->state().focused)
@@ -100,17 +100,17 @@ void AccessibilityTest::onlyTheFocusedSquareReportsTheFocus() {
 
 void AccessibilityTest::theBestResultsAreANamedTableWithItsHeadingsAsHeaders() {
     Fixture f;
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.form->HitListGrid);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(f.form->bestResultsGrid);
     QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Legjobb eredmények"));
     QAccessibleTableInterface* cells = table->tableInterface();
     QVERIFY(cells);
     for (int c = 0; c < 5; ++c) {
-        const QString heading = f.form->HitListGrid->item(0, c)->text();
+        const QString heading = f.form->bestResultsGrid->item(0, c)->text();
         QCOMPARE(cells->columnDescription(c), heading);
     }
     QVERIFY(!cells->columnDescription(1).isEmpty());
     for (int r = 1; r < 11; ++r)
-        QCOMPARE(cells->rowDescription(r), f.form->HitListGrid->item(r, 0)->text());
+        QCOMPARE(cells->rowDescription(r), f.form->bestResultsGrid->item(r, 0)->text());
 }
 
 void AccessibilityTest::everySquareSaysItsPlaceAndState() {
@@ -120,7 +120,7 @@ void AccessibilityTest::everySquareSaysItsPlaceAndState() {
     QCOMPARE(f.name(10, 10), QStringLiteral("J10, szabad"));
     QCOMPARE(f.name(3, 10), QStringLiteral("J3, szabad"));
 
-    f.form->Timer2->fire();  // marks the squares in reach
+    f.form->checkTimer->fire();  // marks the squares in reach
     QCOMPARE(f.name(7, 6), QStringLiteral("F7, szabad, 2. lehetséges lépés"));
     QCOMPARE(f.name(3, 4), QStringLiteral("D3, szabad, 2. lehetséges lépés"));
 
@@ -132,23 +132,23 @@ void AccessibilityTest::everySquareSaysItsPlaceAndState() {
     // A removal: I2 (row 2, column 9) vanishes at the next second.
     f.random.script = {2, 9};
     f.inForce.setRemoveInterval(1);
-    f.form->Timer1->fire();
+    f.form->clockTimer->fire();
     QCOMPARE(f.name(2, 9), QStringLiteral("I2, eltűnt"));
 
-    f.form->Sznetindts1->trigger();
+    f.form->pauseAction->trigger();
     QCOMPARE(f.name(2, 9), QStringLiteral("I2, rejtve"));
     QCOMPARE(f.name(7, 6), QStringLiteral("F7, rejtve"));
     QCOMPARE(f.name(1, 1), QStringLiteral("A1, rejtve"));
 
-    f.form->Sznetindts1->trigger();
+    f.form->pauseAction->trigger();
     QCOMPARE(f.name(2, 9), QStringLiteral("I2, eltűnt"));
     QCOMPARE(f.name(7, 6), QStringLiteral("F7, huszár, 2. lépés"));
     QCOMPARE(f.name(1, 1), QStringLiteral("A1, szabad"));
 
     // A new game while paused shows the whole board: its squares are described, not hidden.
-    f.form->Sznetindts1->trigger();
+    f.form->pauseAction->trigger();
     f.random.script = {1, 1};
-    f.form->jjtk1->trigger();
+    f.form->newGameAction->trigger();
     QVERIFY(f.form->pauseChecked());
     QCOMPARE(f.name(1, 1), QStringLiteral("A1, huszár, 1. lépés"));
     QCOMPARE(f.name(2, 9), QStringLiteral("I2, szabad"));
@@ -156,7 +156,7 @@ void AccessibilityTest::everySquareSaysItsPlaceAndState() {
 
 void AccessibilityTest::theBoardListsItsSquaresAndReportsTheFocusedOne() {
     Fixture f;
-    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(f.form->Panel1);
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(f.form->boardPanel);
     QVERIFY(board);
     QCOMPARE(board->text(QAccessible::Name), QStringLiteral("Tábla"));
     QCOMPARE(board->childCount(), 100);
@@ -166,7 +166,7 @@ void AccessibilityTest::theBoardListsItsSquaresAndReportsTheFocusedOne() {
     QCOMPARE(board->indexOfChild(board->child(47)), 47);
     QVERIFY(!board->child(100));
 
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.form->Panel1));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.form->boardPanel));
     QAccessibleInterface* focused = board->focusChild();
     QVERIFY(focused);
     QCOMPARE(focused->object(), static_cast<QObject*>(f.square(5, 5)));  // on the knight
@@ -179,7 +179,7 @@ void AccessibilityTest::theBoardListsItsSquaresAndReportsTheFocusedOne() {
     QVERIFY(!QAccessible::queryAccessibleInterface(f.square(5, 5))->state().focused);
 
     // A hidden square is still a place the keyboard reaches, so it is not reported invisible.
-    f.form->Sznetindts1->trigger();
+    f.form->pauseAction->trigger();
     QVERIFY(f.square(6, 5)->isHidden());
     QVERIFY(!board->focusChild()->state().invisible);
     QCOMPARE(board->focusChild()->text(QAccessible::Name), QStringLiteral("E6, rejtve"));
@@ -194,24 +194,24 @@ void AccessibilityTest::aScreenReaderPressesOnlyASquareOnView() {
     press->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(f.square(7, 6)->text(), QStringLiteral("2"));  // the same move as a click
 
-    f.form->Sznetindts1->trigger();  // every square hidden
+    f.form->pauseAction->trigger();  // every square hidden
     QAccessibleActionInterface* hidden =
         QAccessible::queryAccessibleInterface(f.square(9, 7))->actionInterface();
     QVERIFY(hidden->actionNames().isEmpty());
     hidden->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(int(f.form->game().MoveNo), 2);
+    QCOMPARE(int(f.form->game().moveNumber()), 2);
 }
 
 void AccessibilityTest::theScoreAndTheClockAreAnnouncedAfterATick() {
     Fixture f;
-    QCOMPARE(nameOf(f.form->lblpont), QStringLiteral("Pontszám: 0"));
-    QCOMPARE(nameOf(f.form->Label2), QStringLiteral("Idő: 00:00"));
+    QCOMPARE(nameOf(f.form->scoreLabel), QStringLiteral("Pontszám: 0"));
+    QCOMPARE(nameOf(f.form->clockLabel), QStringLiteral("Idő: 00:00"));
 
     QTest::mouseClick(f.square(7, 6), Qt::LeftButton);  // scores 4 and starts the clock
-    QCOMPARE(nameOf(f.form->lblpont), QStringLiteral("Pontszám: 4"));
-    f.form->Timer1->fire();
-    QCOMPARE(nameOf(f.form->lblpont), QStringLiteral("Pontszám: 3"));
-    QCOMPARE(nameOf(f.form->Label2), QStringLiteral("Idő: 00:01"));
+    QCOMPARE(nameOf(f.form->scoreLabel), QStringLiteral("Pontszám: 4"));
+    f.form->clockTimer->fire();
+    QCOMPARE(nameOf(f.form->scoreLabel), QStringLiteral("Pontszám: 3"));
+    QCOMPARE(nameOf(f.form->clockLabel), QStringLiteral("Idő: 00:01"));
 }
 
 void AccessibilityTest::everyFocusableControlOfEveryWindowHasAName() {

@@ -3,8 +3,8 @@
 
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
-#include "ui/gameoverdialog.h"
-#include "ui/nameentrydialog.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/nameentrydialog.h"
 
 using kerbona::test::execWith;
 using kerbona::test::typeKey;
@@ -18,23 +18,24 @@ private slots:
     void theGameOverDialogShowsTheScoreWhiteOverItsShadow() {
         GameOverDialog form;
         form.ensureBuilt();
-        QCOMPARE(form.Label2->text(), QStringLiteral("0"));
+        QCOMPARE(form.scoreShadowLabel->text(), QStringLiteral("0"));
         form.setScore("70123");
-        QCOMPARE(form.Label2->text(), QStringLiteral("70123"));
-        QCOMPARE(form.Label3->text(), QStringLiteral("70123"));
-        QCOMPARE(form.Label3->pos() + QPoint(2, 2), form.Label2->pos());
-        QCOMPARE(form.Label3->size(), form.Label2->size());
+        QCOMPARE(form.scoreShadowLabel->text(), QStringLiteral("70123"));
+        QCOMPARE(form.scoreLabel->text(), QStringLiteral("70123"));
+        QCOMPARE(form.scoreLabel->pos() + QPoint(2, 2), form.scoreShadowLabel->pos());
+        QCOMPARE(form.scoreLabel->size(), form.scoreShadowLabel->size());
         // The white copy is drawn last, over the black one.
-        const QObjectList& kids = form.GroupBox1->children();
-        QVERIFY(kids.indexOf(form.Label3) > kids.indexOf(form.Label2));
-        QCOMPARE(form.Label1->text(), QStringLiteral("Nincs több lépés."));
+        const QObjectList& kids = form.scoreGroup->children();
+        QVERIFY(kids.indexOf(form.scoreLabel) > kids.indexOf(form.scoreShadowLabel));
+        QCOMPARE(form.noMovesLabel->text(), QStringLiteral("Nincs több lépés."));
         QCOMPARE(form.windowTitle(), QStringLiteral("Vége a játéknak"));
 
         // Rendered, the figures are white with black beside them.
         form.setScore("8");
         const QImage shot = form.grab().toImage();
-        const QRect figures(form.GroupBox1->mapTo(&form, form.Label2->geometry().topLeft()),
-                            form.Label2->size());
+        const QRect figures(
+            form.scoreGroup->mapTo(&form, form.scoreShadowLabel->geometry().topLeft()),
+            form.scoreShadowLabel->size());
         bool white = false, black = false;
         for (int y = figures.top(); y <= figures.bottom(); ++y) {
             for (int x = figures.left(); x <= figures.right(); ++x) {
@@ -58,7 +59,7 @@ private slots:
             openAfterEscape = form.isVisible();
             typeKey(Qt::Key_Return);
         });
-        QCOMPARE(focus, static_cast<QWidget*>(form.BitBtn1));
+        QCOMPARE(focus, static_cast<QWidget*>(form.okButton));
         QVERIFY(openAfterEscape);
         QCOMPARE(result, int(QDialog::Accepted));
     }
@@ -76,16 +77,16 @@ private slots:
         input.ensureBuilt();
         input.fill(image, rank, "1234 ponttal feljutott a legjobbak listájára!");
         QCOMPARE(input.imageIndex(), image);
-        QCOMPARE(input.Image1->pixmap().toImage(), input.ImageList1[image].toImage());
-        QVERIFY(input.ImageList1[0].toImage() != input.ImageList1[1].toImage());
-        QCOMPARE(input.Label3->text(), rank);
-        QCOMPARE(input.Label1->text(),
+        QCOMPARE(input.handPicture->pixmap().toImage(), input.handPictures[image].toImage());
+        QVERIFY(input.handPictures[0].toImage() != input.handPictures[1].toImage());
+        QCOMPARE(input.placeLabel->text(), rank);
+        QCOMPARE(input.messageLabel->text(),
                  QStringLiteral("1234 ponttal feljutott a legjobbak listájára!"));
         // The place is drawn over the picture's lower left, and the line fits on its label.
-        QVERIFY(input.Image1->geometry().contains(input.Label3->pos()));
-        QVERIFY(input.Label3->pos().y() > input.Image1->geometry().center().y());
-        QVERIFY(input.Label1->width() >=
-                input.Label1->fontMetrics().horizontalAdvance(input.Label1->text()));
+        QVERIFY(input.handPicture->geometry().contains(input.placeLabel->pos()));
+        QVERIFY(input.placeLabel->pos().y() > input.handPicture->geometry().center().y());
+        QVERIFY(input.messageLabel->width() >=
+                input.messageLabel->fontMetrics().horizontalAdvance(input.messageLabel->text()));
     }
 
     // An empty box's default name is the game's rule, tested with the game.
@@ -107,7 +108,7 @@ private slots:
         NameEntryDialog input;
         input.ensureBuilt();
         kerbona::test::whenShown(input, [&] {
-            kerbona::test::typeText(input.Edit1, typed);
+            kerbona::test::typeText(input.nameEdit, typed);
             typeKey(Qt::Key_Escape);  // no Cancel: the dialog stays
             QVERIFY(input.isVisible());
             typeKey(Qt::Key_Return);
@@ -121,7 +122,7 @@ private slots:
         NameEntryDialog input;
         input.ensureBuilt();
         kerbona::test::whenShown(input, [&] {
-            kerbona::test::typeText(input.Edit1, "Béla");
+            kerbona::test::typeText(input.nameEdit, "Béla");
             input.close();  // the window system's close
         });
         QVERIFY(!input.ask().has_value());
@@ -134,26 +135,26 @@ private slots:
         QWidget* firstFocus = nullptr;
         kerbona::test::whenShown(input, [&] {
             firstFocus = QApplication::focusWidget();
-            QTest::keyClicks(input.Edit1, "Kata");
+            QTest::keyClicks(input.nameEdit, "Kata");
             typeKey(Qt::Key_Return);
         });
         playerName = input.ask().value_or(playerName);
-        QCOMPARE(firstFocus, static_cast<QWidget*>(input.Edit1));
+        QCOMPARE(firstFocus, static_cast<QWidget*>(input.nameEdit));
         QCOMPARE(playerName, std::string("Kata"));
 
         QString selected;
         bool shownWithoutFocus = false;
         kerbona::test::whenShown(input, [&] {
-            selected = input.Edit1->selectedText();
+            selected = input.nameEdit->selectedText();
             // The selection stays on view when the focus moves to OK.
-            input.BitBtn1->setFocus();
+            input.okButton->setFocus();
             shownWithoutFocus =
-                input.Edit1->palette().color(QPalette::Inactive, QPalette::Highlight) ==
-                input.Edit1->palette().color(QPalette::Active, QPalette::Highlight);
-            input.Edit1->setFocus(Qt::MouseFocusReason);
+                input.nameEdit->palette().color(QPalette::Inactive, QPalette::Highlight) ==
+                input.nameEdit->palette().color(QPalette::Active, QPalette::Highlight);
+            input.nameEdit->setFocus(Qt::MouseFocusReason);
             QTest::qWait(1);  // the selection after a click is made once the press is handled
-            QCOMPARE(input.Edit1->selectedText(), QStringLiteral("Kata"));
-            QTest::keyClicks(input.Edit1, "Zsuzsa");  // typing replaces the old name
+            QCOMPARE(input.nameEdit->selectedText(), QStringLiteral("Kata"));
+            QTest::keyClicks(input.nameEdit, "Zsuzsa");  // typing replaces the old name
             typeKey(Qt::Key_Return);
         });
         playerName = input.ask().value_or(playerName);

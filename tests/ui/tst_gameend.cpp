@@ -7,10 +7,10 @@
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "soundlog.h"
-#include "ui/gameoverdialog.h"
-#include "ui/mainwindow.h"
-#include "ui/nameentrydialog.h"
-#include "ui/sound.h"
+#include "ui/sound/sound.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/mainwindow.h"
+#include "ui/windows/nameentrydialog.h"
 
 namespace ui = kerbona::ui;
 
@@ -49,9 +49,9 @@ private:
 
         // The table row that holds a name, or -1.
         int rowOf(const QString& name) const {
-            for (int r = 1; r < form.HitListGrid->rowCount(); ++r) {
-                for (int c = 0; c < form.HitListGrid->columnCount(); ++c) {
-                    if (form.HitListGrid->item(r, c)->text() == name)
+            for (int r = 1; r < form.bestResultsGrid->rowCount(); ++r) {
+                for (int c = 0; c < form.bestResultsGrid->columnCount(); ++c) {
+                    if (form.bestResultsGrid->item(r, c)->text() == name)
                         return r;
                 }
             }
@@ -63,57 +63,57 @@ private slots:
     void aResultWithoutAPlaceShowsTheScoreAndPlaysOverThenOver2() {
         Run run;
         auto& game = run.form.game();
-        game.Score = 42;  // the tenth place needs more than 100
+        game.setScore(42);  // the tenth place needs more than 100
         const int historyBefore = int(kerbona::test::soundLog().history.size());
         bool shown = false;
         QString score;
         kerbona::test::whenShown(run.gameOver, [&] {
             shown = true;
-            score = run.gameOver.Label3->text();
+            score = run.gameOver.scoreLabel->text();
             kerbona::test::typeKey(Qt::Key_Return);
         });
         game.endGame();
         QVERIFY(shown);
         QCOMPARE(score, QStringLiteral("42"));
-        QCOMPARE(run.gameOver.Label2->text(), QStringLiteral("42"));
+        QCOMPARE(run.gameOver.scoreShadowLabel->text(), QStringLiteral("42"));
         QCOMPARE(kerbona::test::soundLog().history.mid(historyBefore),
                  (QStringList{"OVER", "OVER2"}));
         QVERIFY(!run.listInput.isVisible());
         // The next game is on the board at once: the computer has opened it.
-        QCOMPARE(int(game.MoveNo), 1);
-        QCOMPARE(game.Score, 0);
+        QCOMPARE(int(game.moveNumber()), 1);
+        QCOMPARE(game.score(), 0);
     }
 
     void aResultWithAPlaceAsksForTheNameAndShowsItInTheTable() {
         Run run;
         auto& game = run.form.game();
-        game.Score = 1500;  // above the first place of the default list
+        game.setScore(1500);  // above the first place of the default list
         const int historyBefore = int(kerbona::test::soundLog().history.size());
         QString rank;
         int image = -1;
         kerbona::test::whenShown(run.listInput, [&] {
-            rank = run.listInput.Label3->text();
+            rank = run.listInput.placeLabel->text();
             image = run.listInput.imageIndex();
-            kerbona::test::typeText(run.listInput.Edit1, "Gergő");
+            kerbona::test::typeText(run.listInput.nameEdit, "Gergő");
             kerbona::test::typeKey(Qt::Key_Return);
         });
         game.endGame();
         QCOMPARE(rank, QString());
         QCOMPARE(image, 1);
-        QCOMPARE(run.listInput.Label1->text(),
+        QCOMPARE(run.listInput.messageLabel->text(),
                  QStringLiteral("1500 ponttal feljutott a legjobbak listájára!"));
         QCOMPARE(kerbona::test::soundLog().history.mid(historyBefore), QStringList{"OVER"});
         QCOMPARE(run.rowOf("Gergő"), 1);
-        QCOMPARE(QString::fromStdString(kerbona::data::readName(run.session.hitList()[0].Name)),
+        QCOMPARE(QString::fromStdString(kerbona::data::readName(run.session.hitList()[0].name)),
                  QStringLiteral("Gergő"));
-        QCOMPARE(int(game.MoveNo), 1);
+        QCOMPARE(int(game.moveNumber()), 1);
 
         // Tenth place with an empty box: the default name, under the okay sign with "10.".
-        game.Score = 250;  // the tenth place now holds 200
+        game.setScore(250);  // the tenth place now holds 200
         kerbona::test::whenShown(run.listInput, [&] {
-            rank = run.listInput.Label3->text();
+            rank = run.listInput.placeLabel->text();
             image = run.listInput.imageIndex();
-            run.listInput.Edit1->clear();
+            run.listInput.nameEdit->clear();
             kerbona::test::typeKey(Qt::Key_Return);
         });
         game.endGame();

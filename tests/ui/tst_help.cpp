@@ -15,7 +15,7 @@
 
 #include "app/session.h"
 #include "scriptedrandom.h"
-#include "ui/mainwindow.h"
+#include "ui/windows/mainwindow.h"
 
 using namespace kerbona;
 
@@ -65,7 +65,7 @@ private slots:
         app::Session session;
         test::ScriptedRandom random;
         ui::MainWindow form(session.inForce(), session, session.hitList(), random);
-        form.Tmakrk1->trigger();
+        form.helpTopicsAction->trigger();
 
         QCOMPARE(opener.opened.size(), 1);
         const QUrl url = opener.opened.first();

@@ -10,13 +10,13 @@
 #include "core/random.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
-#include "ui/aboutdialog.h"
-#include "ui/clearlistdialog.h"
-#include "ui/gameoverdialog.h"
-#include "ui/mainwindow.h"
-#include "ui/nameentrydialog.h"
-#include "ui/screenwarning.h"
-#include "ui/settingsdialog.h"
+#include "ui/windows/aboutdialog.h"
+#include "ui/windows/clearlistdialog.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/mainwindow.h"
+#include "ui/windows/nameentrydialog.h"
+#include "ui/windows/screenwarning.h"
+#include "ui/windows/settingsdialog.h"
 
 using namespace kerbona;
 
@@ -64,7 +64,7 @@ private slots:
         QVERIFY2(pictures >= 15, "the panels', board's and dialogs' pictures were all seen");
 
         // The toolbar glyphs are drawn at the screen's ratio too.
-        const QPixmap glyph = form.SpeedButton1->icon().pixmap(QSize(16, 16), 2.0);
+        const QPixmap glyph = form.newGameButton->icon().pixmap(QSize(16, 16), 2.0);
         QCOMPARE(glyph.size(), QSize(32, 32));
     }
 };

@@ -7,12 +7,12 @@
 #include "app/session.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
-#include "ui/aboutdialog.h"
-#include "ui/clearlistdialog.h"
-#include "ui/gameoverdialog.h"
-#include "ui/nameentrydialog.h"
-#include "ui/screenwarning.h"
-#include "ui/settingsdialog.h"
+#include "ui/windows/aboutdialog.h"
+#include "ui/windows/clearlistdialog.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/nameentrydialog.h"
+#include "ui/windows/screenwarning.h"
+#include "ui/windows/settingsdialog.h"
 
 using kerbona::app::Session;
 using kerbona::test::execWith;
@@ -38,14 +38,14 @@ private slots:
         AboutDialog about;
         about.ensureBuilt();
         QCOMPARE(about.windowTitle(), QStringLiteral("Kerbona névjegye"));
-        QCOMPARE(about.Label3->text(), QStringLiteral("Windows 95 / 98"));
-        QCOMPARE(about.Label4->text(), QStringLiteral("Verzió: 1.31"));
-        QVERIFY(!about.Label1->text().isEmpty());  // the maker's line, filled at creation
-        QVERIFY(!about.Label2->text().isEmpty());
+        QCOMPARE(about.platformLabel->text(), QStringLiteral("Windows 95 / 98"));
+        QCOMPARE(about.versionLabel->text(), QStringLiteral("Verzió: 1.31"));
+        QVERIFY(!about.makerLabel->text().isEmpty());  // the maker's line, filled at creation
+        QVERIFY(!about.rightsLabel->text().isEmpty());
         // The word mark is drawn when the window first shows, not while start-up builds it.
-        QVERIFY(about.Image1->pixmap().isNull());
+        QVERIFY(about.wordMark->pixmap().isNull());
         about.show();
-        QVERIFY(!about.Image1->pixmap().isNull());
+        QVERIFY(!about.wordMark->pixmap().isNull());
     }
 
     void theCreditMessageNeedsTheRightButtonWithShift_data() {
@@ -78,7 +78,8 @@ private slots:
         MessageBoxCatcher box;
         execWith(about, [&] {
             box.arm();
-            QWidget* target = onWordMark ? static_cast<QWidget*>(about.Image1) : about.Image2;
+            QWidget* target =
+                onWordMark ? static_cast<QWidget*>(about.wordMark) : about.knightPicture;
             // The press alone shows it, before any release.
             QTest::mousePress(target, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers),
                               QPoint(20, 20));
@@ -99,7 +100,7 @@ private slots:
         about.ensureBuilt();
         bool openAfterEscape = false;
         const int result = execWith(about, [&] {
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about.BitBtn1));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(about.okButton));
             typeKey(Qt::Key_Escape);
             openAfterEscape = about.isVisible();
             typeKey(Qt::Key_Return);
@@ -125,10 +126,10 @@ private slots:
             focus = QApplication::focusWidget();
             typeKey(Qt::Key(key));
         });
-        QCOMPARE(focus, static_cast<QWidget*>(confirm.BitBtn2));
+        QCOMPARE(focus, static_cast<QWidget*>(confirm.noButton));
         QCOMPARE(result, int(QDialog::Rejected));
         QVERIFY(QFile::exists(cwd.file("HISCORE.DAT")));
-        QVERIFY(confirm.BitBtn1->isDefault());
+        QVERIFY(confirm.yesButton->isDefault());
     }
 
     void yesDeletesTheListAndAFailedDeletionIsReported() {
@@ -138,7 +139,7 @@ private slots:
         ClearListDialog confirm([&session] { session.deleteHitList(); });
         confirm.ensureBuilt();
         const int yes =
-            execWith(confirm, [&] { QTest::mouseClick(confirm.BitBtn1, Qt::LeftButton); });
+            execWith(confirm, [&] { QTest::mouseClick(confirm.yesButton, Qt::LeftButton); });
         QCOMPARE(yes, int(QDialog::Accepted));
         QVERIFY(!QFile::exists(cwd.file("HISCORE.DAT")));
 
@@ -146,7 +147,7 @@ private slots:
         MessageBoxCatcher box;
         const int again = execWith(confirm, [&] {
             box.arm();
-            QTest::mouseClick(confirm.BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(confirm.yesButton, Qt::LeftButton);
         });
         QCOMPARE(again, int(QDialog::Accepted));
         QCOMPARE(box.seen, 1);
@@ -160,7 +161,7 @@ private slots:
         confirm.ensureBuilt();
         execWith(confirm, [&] {
             typeKey(Qt::Key_Tab);  // from "&Nem" to "&Igen"
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(confirm.BitBtn1));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(confirm.yesButton));
             typeKey(Qt::Key_Escape);
         });
         QWidget* focus = nullptr;
@@ -168,7 +169,7 @@ private slots:
             focus = QApplication::focusWidget();
             typeKey(Qt::Key_Escape);
         });
-        QCOMPARE(focus, static_cast<QWidget*>(confirm.BitBtn1));
+        QCOMPARE(focus, static_cast<QWidget*>(confirm.yesButton));
     }
 
     void theScreenWarningShowsOnlyBelow800By600_data() {
@@ -190,9 +191,9 @@ private slots:
         QString size;
         QTimer::singleShot(0, &warning, [&] {
             wasShown = warning.isVisible();
-            size = warning.res->text();
+            size = warning.resolutionLabel->text();
             if (wasShown)
-                QTest::mouseClick(warning.btnIgen, Qt::LeftButton);
+                QTest::mouseClick(warning.yesButton, Qt::LeftButton);
         });
         warning.warnIfTooSmall(screen);
         QCoreApplication::processEvents();
@@ -215,13 +216,14 @@ private slots:
             typeKey(Qt::Key_Return);
         });
         warning.warnIfTooSmall(QSize(640, 480));
-        QCOMPARE(focus, static_cast<QWidget*>(warning.btnNem));
+        QCOMPARE(focus, static_cast<QWidget*>(warning.noButton));
         QVERIFY(openAfterEscape);
         QVERIFY(warning.endProgram());
-        QCOMPARE(warning.res->text(), QStringLiteral("640 x 480"));
-        QVERIFY(warning.res->font().bold());
-        QCOMPARE(warning.res->font().pixelSize(), 13);
-        QVERIFY(warning.res->width() >= warning.res->fontMetrics().horizontalAdvance("640 x 480"));
+        QCOMPARE(warning.resolutionLabel->text(), QStringLiteral("640 x 480"));
+        QVERIFY(warning.resolutionLabel->font().bold());
+        QCOMPARE(warning.resolutionLabel->font().pixelSize(), 13);
+        QVERIFY(warning.resolutionLabel->width() >=
+                warning.resolutionLabel->fontMetrics().horizontalAdvance("640 x 480"));
     }
 
     void theScreenCheckMeasuresThePrimaryScreenInTheWindowsUnits() {
@@ -234,7 +236,7 @@ private slots:
         QTimer::singleShot(0, &warning, [&] {
             wasShown = warning.isVisible();
             if (wasShown)
-                warning.btnIgen->click();
+                warning.yesButton->click();
         });
         warning.warnIfTooSmall();
         QCoreApplication::processEvents();

@@ -13,10 +13,10 @@
 #include "mainwindowfixture.h"
 #include "scriptedrandom.h"
 #include "soundlog.h"
-#include "ui/gameoverdialog.h"
-#include "ui/mainwindow.h"
-#include "ui/nameentrydialog.h"
-#include "ui/sound.h"
+#include "ui/sound/sound.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/mainwindow.h"
+#include "ui/windows/nameentrydialog.h"
 
 using namespace kerbona;
 using ui::MainWindow;
@@ -47,11 +47,11 @@ private:
             return;
         }
         seen = dialog;
-        gameScore = form->game().Score;
+        gameScore = form->game().score();
         if (dialog == gameOver)
-            shownScore = gameOver->Label2->text();
+            shownScore = gameOver->scoreShadowLabel->text();
         else if (dialog == nameEntry)
-            shownScore = nameEntry->Label1->text().section(QLatin1Char(' '), 0, 0);
+            shownScore = nameEntry->messageLabel->text().section(QLatin1Char(' '), 0, 0);
         (void)QTest::qWaitForWindowActive(dialog);
         QTest::keyClick(dialog, Qt::Key_Return);
         closedByEnter = !dialog->isVisible();
@@ -67,7 +67,7 @@ private:
 struct Fixture : test::MainWindowFixture {
     explicit Fixture(int startMode = 1) : MainWindowFixture(startMode, true) {}
 
-    ui::BoardPanel* board() const { return form->Panel1; }
+    ui::BoardPanel* board() const { return form->boardPanel; }
     std::pair<int, int> focus() const { return {board()->focusRow(), board()->focusCol()}; }
     // Typed where the focus is, as the player types.
     void key(Qt::Key key, int times = 1) const {
@@ -133,14 +133,14 @@ void KeyboardTest::aWholeGameIsPlayedWithArrowsAndSpaceToTheEndOfGameDialog() {
 
     f.steerTo(3, 4);
     f.key(Qt::Key_Space);
-    QCOMPARE(int(game.MoveNo), 1);
+    QCOMPARE(int(game.moveNumber()), 1);
     QCOMPARE(f.square(3, 4)->text(), QStringLiteral("1"));
     QVERIFY(f.square(3, 4)->isLatched());
 
     // From here on, always the first marked square, until the knight has nowhere to go.
     int moves = 1;
     while (!closer.seen) {
-        f.form->Timer2->fire();  // the check marks the squares in reach, or ends the game
+        f.form->checkTimer->fire();  // the check marks the squares in reach, or ends the game
         if (closer.seen)
             break;
         const auto [row, col] = f.firstHint();
@@ -149,7 +149,7 @@ void KeyboardTest::aWholeGameIsPlayedWithArrowsAndSpaceToTheEndOfGameDialog() {
         QCOMPARE(f.focus(), std::make_pair(row, col));
         f.key(Qt::Key_Space);
         ++moves;
-        QCOMPARE(int(game.MoveNo), moves);
+        QCOMPARE(int(game.moveNumber()), moves);
         QCOMPARE(f.square(row, col)->text(), QString::number(moves));
         QVERIFY(f.square(row, col)->isLatched());
         QCOMPARE(f.focus(), std::make_pair(row, col));  // the frame stays with the knight
@@ -161,7 +161,7 @@ void KeyboardTest::aWholeGameIsPlayedWithArrowsAndSpaceToTheEndOfGameDialog() {
     QCOMPARE(closer.shownScore, QString::number(closer.gameScore));
     QVERIFY(closer.closedByEnter);
     // The next game is on the board at once, opened by nobody yet.
-    QCOMPARE(int(game.MoveNo), 0);
+    QCOMPARE(int(game.moveNumber()), 0);
     QCOMPARE(f.square(3, 4)->text(), QString());
     // Back in the main window (the offscreen platform leaves activating it to us, as a window
     // manager would), the keys play the next game.
@@ -169,7 +169,7 @@ void KeyboardTest::aWholeGameIsPlayedWithArrowsAndSpaceToTheEndOfGameDialog() {
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(f.form.get()));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.board()));
     f.key(Qt::Key_Space);
-    QCOMPARE(int(game.MoveNo), 1);
+    QCOMPARE(int(game.moveNumber()), 1);
 }
 
 void KeyboardTest::spaceAndBothEnterKeysClickTheFocusedSquare_data() {
@@ -190,8 +190,8 @@ void KeyboardTest::spaceAndBothEnterKeysClickTheFocusedSquare() {
     QCOMPARE(f.square(7, 6)->text(), QStringLiteral("2"));
     QVERIFY(f.square(7, 6)->isLatched());
     QVERIFY(!f.square(5, 5)->isLatched());
-    QCOMPARE(f.form->lblpont->text(), QStringLiteral("4"));  // 1 + 2 + 11 - 10
-    QVERIFY2(f.form->Timer1->isEnabled(), "the clock starts as with a mouse click");
+    QCOMPARE(f.form->scoreLabel->text(), QStringLiteral("4"));  // 1 + 2 + 11 - 10
+    QVERIFY2(f.form->clockTimer->isEnabled(), "the clock starts as with a mouse click");
     QCOMPARE(test::soundLog().started, started + 1);
     QCOMPARE(test::soundLog().lastStarted, QStringLiteral("STEP"));
 
@@ -225,13 +225,13 @@ void KeyboardTest::aHiddenSquareDoesNotReactToTheKeys() {
     QFETCH(bool, paused);
     Fixture f;
     if (paused) {
-        f.form->Sznetindts1->trigger();
+        f.form->pauseAction->trigger();
     } else {
         // (3, 4) is a knight's move from (5, 5): on view, Space there would move the knight.
         f.random.script = {3, 4};
         f.inForce.setRemoveInterval(1);
-        f.form->Timer1->setEnabled(true);
-        f.form->Timer1->fire();
+        f.form->clockTimer->setEnabled(true);
+        f.form->clockTimer->fire();
     }
     QVERIFY(f.square(3, 4)->isHidden());
 
@@ -239,10 +239,10 @@ void KeyboardTest::aHiddenSquareDoesNotReactToTheKeys() {
     const int started = test::soundLog().started;
     f.key(Qt::Key_Space);
     f.key(Qt::Key_Return);
-    QCOMPARE(int(f.form->game().MoveNo), 1);
+    QCOMPARE(int(f.form->game().moveNumber()), 1);
     QCOMPARE(test::soundLog().started, started);  // not even the sound of a refused click
     QCOMPARE(f.square(3, 4)->text(), QString());
-    QCOMPARE(f.form->game().squares().at(5, 5).Down, true);
+    QCOMPARE(f.form->game().squares().at(5, 5).down, true);
 }
 
 void KeyboardTest::arrowKeysStopAtTheEdges_data() {
@@ -274,7 +274,7 @@ void KeyboardTest::arrowKeysStopAtTheEdges() {
     f.key(Qt::Key(key), presses);
     QCOMPARE(f.focus(), std::make_pair(row, col));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.board()));
-    QCOMPARE(int(f.form->game().MoveNo), 1);  // moving the frame clicks nothing
+    QCOMPARE(int(f.form->game().moveNumber()), 1);  // moving the frame clicks nothing
 }
 
 void KeyboardTest::typedToolbarLettersStillWorkWhileTheBoardHasTheFocus() {
@@ -284,7 +284,7 @@ void KeyboardTest::typedToolbarLettersStillWorkWhileTheBoardHasTheFocus() {
 
     f.key(Qt::Key_Z);
     QVERIFY2(f.form->pauseChecked(), "Z pauses");
-    QCOMPARE(f.form->SpeedButton4->text(), QStringLiteral("&Folytatás"));
+    QCOMPARE(f.form->pauseButton->text(), QStringLiteral("&Folytatás"));
     f.key(Qt::Key_F);
     QVERIFY2(!f.form->pauseChecked(), "F resumes");
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.board()));
@@ -309,7 +309,7 @@ void KeyboardTest::theFrameFollowsTheKnightAfterAMouseMoveToo() {
     QCOMPARE(f.focus(), std::make_pair(7, 6));
 
     // Onto a marked square: the number stays the same, only its colour turns black.
-    f.form->Timer2->fire();
+    f.form->checkTimer->fire();
     QCOMPARE(f.square(9, 7)->text(), QStringLiteral("3"));
     f.steerTo(1, 1);
     QTest::mouseClick(f.square(9, 7), Qt::LeftButton);
@@ -317,7 +317,7 @@ void KeyboardTest::theFrameFollowsTheKnightAfterAMouseMoveToo() {
 
     // A new game opened by the computer puts the frame on its knight.
     f.random.script = {2, 8};
-    f.form->jjtk1->trigger();
+    f.form->newGameAction->trigger();
     QCOMPARE(f.focus(), std::make_pair(2, 8));
 }
 

@@ -7,13 +7,13 @@
 #include <QtTest>
 
 #include "mainwindowfixture.h"
-#include "ui/aboutdialog.h"
-#include "ui/boardpanel.h"
-#include "ui/clearlistdialog.h"
-#include "ui/gameoverdialog.h"
-#include "ui/nameentrydialog.h"
-#include "ui/screenwarning.h"
-#include "ui/settingsdialog.h"
+#include "ui/widgets/boardpanel.h"
+#include "ui/windows/aboutdialog.h"
+#include "ui/windows/clearlistdialog.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/nameentrydialog.h"
+#include "ui/windows/screenwarning.h"
+#include "ui/windows/settingsdialog.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
 #include "mainwindowfixture.h"
-#include "ui/aboutdialog.h"
-#include "ui/gamefont.h"
-#include "ui/gameoverdialog.h"
-#include "ui/groupframe.h"
-#include "ui/messagebox.h"
-#include "ui/pictures.h"
-#include "ui/settingsdialog.h"
+#include "ui/base/gamefont.h"
+#include "ui/base/pictures.h"
+#include "ui/widgets/groupframe.h"
+#include "ui/windows/aboutdialog.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/messagebox.h"
+#include "ui/windows/settingsdialog.h"
 
 using namespace kerbona;
 using namespace kerbona::test;
@@ -123,15 +123,15 @@ private slots:
         data::SettingsInForce inForce;
         ui::SettingsDialog options(inForce);
         options.ensureBuilt();
-        const QRect player = options.RadioPlayer->geometry();
-        const QRect computer = options.RadioComputer->geometry();
+        const QRect player = options.playerFirstRadio->geometry();
+        const QRect computer = options.computerFirstRadio->geometry();
         QCOMPARE(player.height(), computer.height());
         QCOMPARE(computer.top(), player.bottom() + 1);
         // The two rows fill the box below the caption, evenly above and below.
-        const int below = options.RadioGroup1->height() - computer.bottom();
+        const int below = options.firstMoveGroup->height() - computer.bottom();
         QVERIFY2(below >= 3 && below <= 8, qPrintable(QString::number(below)));
-        QVERIFY(player.center().y() > options.RadioGroup1->height() / 4);
-        QVERIFY(computer.center().y() > options.RadioGroup1->height() / 2);
+        QVERIFY(player.center().y() > options.firstMoveGroup->height() / 4);
+        QVERIFY(computer.center().y() > options.firstMoveGroup->height() / 2);
     }
 
     void whiteHintNumbersStandOutFromTheSilverFace() {
@@ -175,7 +175,7 @@ private slots:
         QFETCH(QString, name);
         name.truncate(20);
         MainWindowFixture f;
-        QTableWidget* grid = f.form->HitListGrid;
+        QTableWidget* grid = f.form->bestResultsGrid;
         grid->item(2, 1)->setText(name);
         const QRect cell = grid->visualItemRect(grid->item(2, 1));
         QCOMPARE(cell.width(), 121);
@@ -228,12 +228,13 @@ private slots:
     void menusAndTableUseTheWindowsFont() {
         MainWindowFixture f;
         const QFont font = ui::gameFont();
-        for (QMenu* menu : {f.form->Jtk1, f.form->Belltsok2, f.form->Sg1, f.form->PopupMenu1}) {
+        for (QMenu* menu :
+             {f.form->gameMenu, f.form->settingsMenu, f.form->helpMenu, f.form->bestResultsMenu}) {
             QCOMPARE(menu->font().pixelSize(), 11);
             QCOMPARE(QFontInfo(menu->font()).family(), QFontInfo(font).family());
             QCOMPARE(menu->font().stretch(), font.stretch());
         }
-        QCOMPARE(f.form->HitListGrid->font().stretch(), font.stretch());
+        QCOMPARE(f.form->bestResultsGrid->font().stretch(), font.stretch());
     }
 
     void settingsAreCentredEveryTimeTheOthersOnlyTheFirstTime() {

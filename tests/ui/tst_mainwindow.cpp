@@ -20,8 +20,8 @@
 #include "dialogdriver.h"
 #include "mainwindowfixture.h"
 #include "scriptedrandom.h"
-#include "ui/gameoverdialog.h"
-#include "ui/mainwindow.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/mainwindow.h"
 
 using namespace kerbona;
 using ui::MainWindow;
@@ -41,7 +41,7 @@ struct Fixture : test::MainWindowFixture {
     bool paused() const { return form->pauseChecked(); }
     int visibleSquares() const {
         int n = 0;
-        for (const auto& row : form->SquareButtons)
+        for (const auto& row : form->squareButtons)
             for (SquareButton* s : row)
                 n += !s->isHidden();
         return n;
@@ -96,8 +96,8 @@ void MainWindowTest::windowHasItsFixedFrameAndStartsCentred() {
     QVERIFY2((w.frameGeometry().center() - screenCentre).manhattanLength() <= 2,
              "the window opens in the middle of the screen");
 
-    QVERIFY(w.Timer1->interval() == 1000 && w.Timer2->interval() == 100 &&
-            w.Timer3->interval() == 500);
+    QVERIFY(w.clockTimer->interval() == 1000 && w.checkTimer->interval() == 100 &&
+            w.blinkTimer->interval() == 500);
 }
 
 void MainWindowTest::squareClicksAreJudgedByTheGame_data() {
@@ -122,15 +122,15 @@ void MainWindowTest::squareClicksAreJudgedByTheGame() {
 
     Fixture f;
     QVERIFY(f.square(5, 5)->isLatched());
-    QVERIFY(!f.form->Timer1->isEnabled());
+    QVERIFY(!f.form->clockTimer->isEnabled());
 
     f.click(row, col);
 
     QCOMPARE(f.square(row, col)->text(), caption);
     QCOMPARE(f.square(5, 5)->isLatched(), knightStillDown);
     QCOMPARE(f.square(row, col)->isLatched(), knightStillDown == (row == 5 && col == 5));
-    QCOMPARE(f.form->lblpont->text(), score);
-    QVERIFY2(f.form->Timer1->isEnabled(), "every click starts the clock");
+    QCOMPARE(f.form->scoreLabel->text(), score);
+    QVERIFY2(f.form->clockTimer->isEnabled(), "every click starts the clock");
 }
 
 void MainWindowTest::onlyACompletedLeftClickOverTheSameSquareCounts() {
@@ -144,7 +144,7 @@ void MainWindowTest::onlyACompletedLeftClickOverTheSameSquareCounts() {
 
     QCOMPARE(target->text(), QString());
     QVERIFY(f.square(5, 5)->isLatched());
-    QVERIFY(!f.form->Timer1->isEnabled());
+    QVERIFY(!f.form->clockTimer->isEnabled());
 
     QTest::mouseClick(target, Qt::LeftButton);
     QCOMPARE(target->text(), QStringLiteral("2"));
@@ -153,18 +153,18 @@ void MainWindowTest::onlyACompletedLeftClickOverTheSameSquareCounts() {
 void MainWindowTest::aHiddenSquareLeavesThePanelUnderTheMouse() {
     Fixture f;
     const QPoint middleOf77(6 * 40 + 20, 6 * 40 + 20);
-    QCOMPARE(f.form->Panel1->childAt(middleOf77), f.square(7, 7));
+    QCOMPARE(f.form->boardPanel->childAt(middleOf77), f.square(7, 7));
 
-    f.form->Sznetindts1->trigger();  // a pause hides every square
+    f.form->pauseAction->trigger();  // a pause hides every square
     QCOMPARE(f.visibleSquares(), 0);
-    QWidget* under = f.form->Panel1->childAt(middleOf77);
+    QWidget* under = f.form->boardPanel->childAt(middleOf77);
     QVERIFY2(!qobject_cast<SquareButton*>(under), "a hidden square takes no clicks");
 }
 
 void MainWindowTest::aClickRepaintsOnlyTheSquaresThatChanged() {
     Fixture f;
     // The opening's hints go on the board now, not at a check tick while we watch.
-    f.form->Timer2->fire();
+    f.form->checkTimer->fire();
 
     std::set<SquareButton*> painted;
     struct Spy : QObject {
@@ -176,7 +176,7 @@ void MainWindowTest::aClickRepaintsOnlyTheSquaresThatChanged() {
         }
     } spy;
     spy.painted = &painted;
-    for (const auto& row : f.form->SquareButtons)
+    for (const auto& row : f.form->squareButtons)
         for (SquareButton* s : row)
             s->installEventFilter(&spy);
     // Let the board's first paint pass, however slow the build: watch until nothing paints.
@@ -204,22 +204,22 @@ void MainWindowTest::ticksDriveTheClockAndTheScore() {
     QCOMPARE(f.visibleSquares(), 100);
 
     for (int i = 0; i < 3; ++i)
-        f.form->Timer1->fire();
-    QCOMPARE(f.form->Label2->text(), QStringLiteral("00:03"));
-    QCOMPARE(f.form->lblpont->text(), QStringLiteral("1"));
+        f.form->clockTimer->fire();
+    QCOMPARE(f.form->clockLabel->text(), QStringLiteral("00:03"));
+    QCOMPARE(f.form->scoreLabel->text(), QStringLiteral("1"));
 
     for (int i = 0; i < 7; ++i)
-        f.form->Timer1->fire();  // 0:10 removes one square
-    QCOMPARE(f.form->Label2->text(), QStringLiteral("00:10"));
-    QCOMPARE(f.form->lblpont->text(), QStringLiteral("0"));
+        f.form->clockTimer->fire();  // 0:10 removes one square
+    QCOMPARE(f.form->clockLabel->text(), QStringLiteral("00:10"));
+    QCOMPARE(f.form->scoreLabel->text(), QStringLiteral("0"));
     QCOMPARE(f.visibleSquares(), 99);
 
     for (int i = 0; i < 50; ++i)
-        f.form->Timer1->fire();
-    QCOMPARE(f.form->Label2->text(), QStringLiteral("01:00"));
+        f.form->clockTimer->fire();
+    QCOMPARE(f.form->clockLabel->text(), QStringLiteral("01:00"));
 
     // The check marks the squares the knight on (7, 6) can reach, in white.
-    f.form->Timer2->fire();
+    f.form->checkTimer->fire();
     QCOMPARE(f.square(5, 5)->text(), QStringLiteral("1"));
     QCOMPARE(f.square(9, 7)->captionColour(), QColor(Qt::white));
     QCOMPARE(f.square(9, 7)->text(), QStringLiteral("3"));
@@ -231,15 +231,15 @@ void MainWindowTest::ticksBeforeTheFirstGameChangeNothing() {
     ScriptedRandom random;
     MainWindow form(session.inForce(), session, session.hitList(), random);
     session.reload();
-    QVERIFY2(form.Timer1->isEnabled(), "the clock is created running");
+    QVERIFY2(form.clockTimer->isEnabled(), "the clock is created running");
 
-    form.Timer1->fire();
-    form.Timer1->fire();
-    QCOMPARE(form.Label2->text(), QStringLiteral("00:00"));
-    QCOMPARE(form.lblpont->text(), QStringLiteral("0"));
+    form.clockTimer->fire();
+    form.clockTimer->fire();
+    QCOMPARE(form.clockLabel->text(), QStringLiteral("00:00"));
+    QCOMPARE(form.scoreLabel->text(), QStringLiteral("0"));
 
     form.newGame();
-    QVERIFY2(!form.Timer1->isEnabled(), "the first game stops the clock");
+    QVERIFY2(!form.clockTimer->isEnabled(), "the first game stops the clock");
 }
 
 void MainWindowTest::aRunningTimerKeepsItsPeriodWhenSwitchedOnAgain() {
@@ -277,16 +277,16 @@ void MainWindowTest::menuNewGameKeepsThePauseButToolbarNewGameEndsIt() {
     QVERIFY(f.square(2, 3)->isLatched());
     QCOMPARE(f.square(7, 6)->text(), QString());
     QVERIFY(f.paused());
-    QCOMPARE(f.form->SpeedButton4->text(), QStringLiteral("&Folytatás"));
-    QVERIFY(!f.form->Label4->isHidden());
-    QVERIFY(f.form->Timer3->isEnabled());
+    QCOMPARE(f.form->pauseButton->text(), QStringLiteral("&Folytatás"));
+    QVERIFY(!f.form->pauseLabel->isHidden());
+    QVERIFY(f.form->blinkTimer->isEnabled());
 
-    f.form->SpeedButton1->click();
+    f.form->newGameButton->click();
     QVERIFY(!f.paused());
-    QCOMPARE(f.form->SpeedButton4->text(), QStringLiteral("S&zünet"));
-    QVERIFY(f.form->Label4->isHidden());
-    QVERIFY(!f.form->Timer3->isEnabled());
-    QVERIFY(!f.form->Label2->isHidden());
+    QCOMPARE(f.form->pauseButton->text(), QStringLiteral("S&zünet"));
+    QVERIFY(f.form->pauseLabel->isHidden());
+    QVERIFY(!f.form->blinkTimer->isEnabled());
+    QVERIFY(!f.form->clockLabel->isHidden());
     QCOMPARE(f.visibleSquares(), 100);
 }
 
@@ -294,7 +294,7 @@ void MainWindowTest::thePauseMenuItemFlipsTheFlagOnceWhenTriggered() {
     Fixture f;
     const auto checkable = [&] {
         QStringList names;
-        for (QMenu* menu : {f.form->Jtk1, f.form->Belltsok2, f.form->Sg1})
+        for (QMenu* menu : {f.form->gameMenu, f.form->settingsMenu, f.form->helpMenu})
             for (QAction* a : menu->actions())
                 if (a->isCheckable())
                     names << a->text();
@@ -302,14 +302,14 @@ void MainWindowTest::thePauseMenuItemFlipsTheFlagOnceWhenTriggered() {
     }();
     QCOMPARE(checkable, QStringList{QStringLiteral("&Szünet / indítás")});
 
-    f.form->Sznetindts1->trigger();
+    f.form->pauseAction->trigger();
     QVERIFY(f.paused());
-    QVERIFY(!f.form->Label4->isHidden());
+    QVERIFY(!f.form->pauseLabel->isHidden());
     QCOMPARE(f.visibleSquares(), 0);
 
-    f.form->Sznetindts1->trigger();
+    f.form->pauseAction->trigger();
     QVERIFY(!f.paused());
-    QVERIFY(f.form->Label4->isHidden());
+    QVERIFY(f.form->pauseLabel->isHidden());
     QCOMPARE(f.visibleSquares(), 100);
 }
 
@@ -324,8 +324,8 @@ void MainWindowTest::endOfGameWhilePausedShowsTheGameOverDialogAndKeepsThePause(
     QString shownScore;
     bool blinking = false;
     test::whenShown(dialog, [&] {
-        shownScore = dialog.Label2->text();
-        blinking = f.form->Timer3->isEnabled() && !f.form->Timer1->isEnabled();
+        shownScore = dialog.scoreShadowLabel->text();
+        blinking = f.form->blinkTimer->isEnabled() && !f.form->clockTimer->isEnabled();
         dialog.accept();
     });
     f.random.script = {9, 9};
@@ -361,12 +361,12 @@ void MainWindowTest::toolbarLettersWorkAloneAndWithAlt() {
 
     Fixture f;
     if (pausedBefore)
-        f.form->SpeedButton4->click();
+        f.form->pauseButton->click();
     QCOMPARE(f.paused(), pausedBefore);
 
     f.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTRY_COMPARE(f.paused(), pausedAfter);  // Alt and the letter clicks after a short delay
-    QCOMPARE(f.form->SpeedButton4->text(),
+    QCOMPARE(f.form->pauseButton->text(),
              pausedAfter ? QStringLiteral("&Folytatás") : QStringLiteral("S&zünet"));
 }
 
@@ -387,7 +387,7 @@ void MainWindowTest::everyWayOfQuittingClosesTheWindow() {
     if (key)
         f.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     else
-        f.form->SpeedButton2->click();
+        f.form->quitButton->click();
     QTRY_VERIFY(!f.form->isVisible());
 }
 
@@ -413,30 +413,30 @@ void MainWindowTest::dialogCommandsLeaveTheGameRunning() {
     if (command == QLatin1String("F9"))
         f.key(Qt::Key_F9);
     else if (command == QLatin1String("settings"))
-        f.form->SpeedButton3->click();
+        f.form->settingsButton->click();
     else if (command == QLatin1String("about"))
-        f.form->Nvjegy1->trigger();
+        f.form->aboutAction->trigger();
     else
-        f.form->Legjobbaklistjnaktrlse1->trigger();
+        f.form->clearListAction->trigger();
 
     QVERIFY(!f.paused());
     QCOMPARE(f.visibleSquares(), 100);
-    QVERIFY2(f.form->Timer1->isEnabled(), "the end of the pause starts the clock");
+    QVERIFY2(f.form->clockTimer->isEnabled(), "the end of the pause starts the clock");
 }
 
 void MainWindowTest::tableContextMenuClearsAndReloadsTheList() {
     Fixture f;
     // Only in memory: the reload must bring back the file's list.
-    f.session.hitList()[0].Score = 4321;
+    f.session.hitList()[0].score = 4321;
     f.form->showBestResults();
-    QCOMPARE(f.form->HitListGrid->item(1, 2)->text(), QStringLiteral("4321"));
+    QCOMPARE(f.form->bestResultsGrid->item(1, 2)->text(), QStringLiteral("4321"));
     // The file holds the default list, for the reload to bring back.
-    data::WriteHitList(data::kHitListFileName, data::DefaultHitList());
+    data::writeBestResults(data::kHitListFileName, data::defaultBestResults());
 
     QStringList items;
     bool popped = false;
     QTimer::singleShot(0, this, [&] {
-        QMenu* menu = f.form->PopupMenu1;
+        QMenu* menu = f.form->bestResultsMenu;
         popped = QTest::qWaitFor([&] { return QApplication::activePopupWidget() == menu; }, 2000);
         for (QAction* a : menu->actions())
             items << a->text();
@@ -447,20 +447,20 @@ void MainWindowTest::tableContextMenuClearsAndReloadsTheList() {
         QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    QWidget* viewport = f.form->HitListGrid->viewport();
+    QWidget* viewport = f.form->bestResultsGrid->viewport();
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 30),
                             viewport->mapToGlobal(QPoint(30, 30)));
     QApplication::sendEvent(viewport, &event);
 
     QVERIFY2(popped, "a right click on the table opens its menu");
     QCOMPARE(items, QStringList{QStringLiteral("Lista törlése...")});
-    QCOMPARE(f.form->HitListGrid->item(1, 2)->text(), QStringLiteral("1000"));
+    QCOMPARE(f.form->bestResultsGrid->item(1, 2)->text(), QStringLiteral("1000"));
     QVERIFY(!f.paused());
 }
 
 void MainWindowTest::tableShowsTheDefaultListAfterStartUp() {
     Fixture f;
-    QTableWidget* grid = f.form->HitListGrid;
+    QTableWidget* grid = f.form->bestResultsGrid;
     QCOMPARE(grid->rowCount(), 11);
     QCOMPARE(grid->columnCount(), 5);
 
@@ -496,19 +496,20 @@ void MainWindowTest::tableShowsTheDefaultListAfterStartUp() {
 
 void MainWindowTest::backgroundOptionShowsThePictureOrThePanelFace() {
     Fixture f;
-    f.form->Sznetindts1->trigger();  // every square hidden: the board's background is on view
+    f.form->pauseAction->trigger();  // every square hidden: the board's background is on view
     const QPoint inside(20, 20);
 
-    const QColor picture = pixelAt(f.form->Panel1, inside);
+    const QColor picture = pixelAt(f.form->boardPanel, inside);
     QVERIFY2(picture.green() > picture.red() + 40 && picture.green() > picture.blue() + 40,
              "the grass-green picture shows");
 
     f.inForce.setBackgroundOn(false);
-    QVERIFY(f.form->Image1->isHidden());
-    QCOMPARE(pixelAt(f.form->Panel1, inside), f.form->Panel1->palette().color(QPalette::Button));
+    QVERIFY(f.form->boardPicture->isHidden());
+    QCOMPARE(pixelAt(f.form->boardPanel, inside),
+             f.form->boardPanel->palette().color(QPalette::Button));
 
     f.inForce.setBackgroundOn(true);
-    QVERIFY(!f.form->Image1->isHidden());
+    QVERIFY(!f.form->boardPicture->isHidden());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -13,13 +13,13 @@
 #include "data/settingsfile.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
-#include "ui/aboutdialog.h"
-#include "ui/clearlistdialog.h"
-#include "ui/gameoverdialog.h"
-#include "ui/mainwindow.h"
-#include "ui/nameentrydialog.h"
-#include "ui/screenwarning.h"
-#include "ui/settingsdialog.h"
+#include "ui/windows/aboutdialog.h"
+#include "ui/windows/clearlistdialog.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/mainwindow.h"
+#include "ui/windows/nameentrydialog.h"
+#include "ui/windows/screenwarning.h"
+#include "ui/windows/settingsdialog.h"
 
 using namespace kerbona;
 
@@ -38,7 +38,7 @@ QByteArray contents(const QString& name) {
 
 // The place where the computer's opening move stands, or an empty string.
 QString openingSquare(const app::Session& session) {
-    for (const auto& row : session.windows().main->SquareButtons)
+    for (const auto& row : session.windows().main->squareButtons)
         for (ui::SquareButton* s : row)
             if (s->isLatched() && s->text() == QLatin1String("1"))
                 return QStringLiteral("%1,%2").arg(s->row()).arg(s->col());
@@ -110,9 +110,9 @@ void StartUpTest::closingDuringAGameWritesNothing() {
 
     ui::MainWindow* form = session.windows().main;
     form->show();
-    QTest::mouseClick(form->SquareButtons[6][5], Qt::LeftButton);  // (7, 6): a move
-    form->Timer1->fire();
-    QVERIFY(form->game().MoveNo == 2);
+    QTest::mouseClick(form->squareButtons[6][5], Qt::LeftButton);  // (7, 6): a move
+    form->clockTimer->fire();
+    QVERIFY(form->game().moveNumber() == 2);
     QVERIFY(form->close());
 
     QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden),
@@ -181,11 +181,11 @@ void StartUpTest::theDialogsMakeTheirControlsOnlyWhenFirstShown() {
         *w.settings,
         [&inForce, &w] {
             QVERIFY(w.settings->isBuilt());
-            QVERIFY(w.settings->RadioPlayer->isChecked());
-            QCOMPARE(w.settings->Edit1->text(), QStringLiteral("Zsófi"));
-            QCOMPARE(w.settings->SpinEdit2->text(), QStringLiteral("3"));
-            QCOMPARE(w.settings->TrackBar1->value(), 10 * 3 - inForce.removeInterval());
-            w.settings->BitBtn1->click();
+            QVERIFY(w.settings->playerFirstRadio->isChecked());
+            QCOMPARE(w.settings->defaultNameEdit->text(), QStringLiteral("Zsófi"));
+            QCOMPARE(w.settings->removalCountBox->text(), QStringLiteral("3"));
+            QCOMPARE(w.settings->difficultySlider->value(), 10 * 3 - inForce.removeInterval());
+            w.settings->okButton->click();
         },
         &leftOpen);
     QVERIFY(!leftOpen);
@@ -194,8 +194,8 @@ void StartUpTest::theDialogsMakeTheirControlsOnlyWhenFirstShown() {
     w.gameOver->setScore(QStringLiteral("42"));
     QVERIFY(!w.gameOver->isBuilt());
     w.gameOver->ensureBuilt();
-    QCOMPARE(w.gameOver->Label2->text(), QStringLiteral("42"));
-    QCOMPARE(w.gameOver->Label3->accessibleName(), QStringLiteral("Elért pontszám: 42"));
+    QCOMPARE(w.gameOver->scoreShadowLabel->text(), QStringLiteral("42"));
+    QCOMPARE(w.gameOver->scoreLabel->accessibleName(), QStringLiteral("Elért pontszám: 42"));
 }
 
 QTEST_MAIN(StartUpTest)

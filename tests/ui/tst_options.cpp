@@ -6,7 +6,7 @@
 #include "app/session.h"
 #include "data/settingsinforce.h"
 #include "dialogdriver.h"
-#include "ui/settingsdialog.h"
+#include "ui/windows/settingsdialog.h"
 
 using kerbona::app::Session;
 using kerbona::data::kSettingsRecSize;
@@ -57,17 +57,17 @@ private slots:
         SettingsDialog options(inForce);
         options.ensureBuilt();
         showActive(options);
-        options.TrackBar1->setFocus();
-        QTest::keyClick(options.TrackBar1, Qt::Key_End);
-        QTest::keyClick(options.TrackBar1, Qt::Key_Home);
+        options.difficultySlider->setFocus();
+        QTest::keyClick(options.difficultySlider, Qt::Key_End);
+        QTest::keyClick(options.difficultySlider, Qt::Key_Home);
         // Page keys move by 2, arrows by 1.
         for (int i = 0; i < position / 2; ++i)
-            QTest::keyClick(options.TrackBar1, Qt::Key_PageUp);
+            QTest::keyClick(options.difficultySlider, Qt::Key_PageUp);
         if (position % 2)
-            QTest::keyClick(options.TrackBar1, Qt::Key_Right);
-        QCOMPARE(options.TrackBar1->value(), position);
-        QCOMPARE(options.SpinEdit2->text(), QString::number(fields));
-        QCOMPARE(options.SpinEdit1->text(), QString::number(seconds));
+            QTest::keyClick(options.difficultySlider, Qt::Key_Right);
+        QCOMPARE(options.difficultySlider->value(), position);
+        QCOMPARE(options.removalCountBox->text(), QString::number(fields));
+        QCOMPARE(options.removalIntervalBox->text(), QString::number(seconds));
         QCOMPARE(inForce.removeCount(), fields);
         QCOMPARE(inForce.removeInterval(), seconds);
     }
@@ -76,14 +76,14 @@ private slots:
         SettingsInForce inForce;
         SettingsDialog options(inForce);
         options.ensureBuilt();
-        options.TrackBar1->setValue(9);  // 1 field every 1 second
+        options.difficultySlider->setValue(9);  // 1 field every 1 second
         inForce.setRemoveInterval(1);
-        QCOMPARE(options.TrackBar1->value(), 9);
+        QCOMPARE(options.difficultySlider->value(), 9);
         QList<int> positions;
-        connect(options.TrackBar1, &QSlider::valueChanged, [&](int v) { positions << v; });
+        connect(options.difficultySlider, &QSlider::valueChanged, [&](int v) { positions << v; });
         // A mouse on a track bar that has not taken the focus: 9 -> 10 is 2 fields, 10 seconds;
         // the new fields with the old seconds would have given 19.
-        options.TrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        options.difficultySlider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         QCOMPARE(positions, QList<int>{10});
         QCOMPARE(inForce.removeCount(), 2);
         QCOMPARE(inForce.removeInterval(), 10);
@@ -94,22 +94,22 @@ private slots:
         SettingsDialog options(inForce);
         options.ensureBuilt();
         showActive(options);
-        typeInto(options.SpinEdit2, "3");
-        typeInto(options.SpinEdit1, "7");
-        QCOMPARE(options.TrackBar1->value(), 23);
+        typeInto(options.removalCountBox, "3");
+        typeInto(options.removalIntervalBox, "7");
+        QCOMPARE(options.difficultySlider->value(), 23);
         QCOMPARE(inForce.removeCount(), 3);
         QCOMPARE(inForce.removeInterval(), 7);
 
         // The program's writes reach the boxes through the settings in force.
         inForce.setRemoveCount(5);
-        QCOMPARE(options.SpinEdit2->text(), QStringLiteral("5"));
-        QCOMPARE(options.TrackBar1->value(), 43);
+        QCOMPARE(options.removalCountBox->text(), QStringLiteral("5"));
+        QCOMPARE(options.difficultySlider->value(), 43);
 
-        options.TrackBar1->setFocus();
-        QVERIFY(options.TrackBar1->hasFocus());
+        options.difficultySlider->setFocus();
+        QVERIFY(options.difficultySlider->hasFocus());
         inForce.setRemoveInterval(2);
-        QCOMPARE(options.SpinEdit1->text(), QStringLiteral("2"));
-        QCOMPARE(options.TrackBar1->value(), 43);
+        QCOMPARE(options.removalIntervalBox->text(), QStringLiteral("2"));
+        QCOMPARE(options.difficultySlider->value(), 43);
     }
 
     void theSecondsBoxReadsByTheRulesAndIsFixedUpWhenTheFocusLeaves_data() {
@@ -132,11 +132,11 @@ private slots:
         SettingsDialog options(inForce);
         options.ensureBuilt();
         showActive(options);
-        typeInto(options.SpinEdit1, typed);
+        typeInto(options.removalIntervalBox, typed);
         QCOMPARE(inForce.removeInterval(), reads);
-        QCOMPARE(options.SpinEdit1->value(), reads);
-        options.Edit1->setFocus();
-        QCOMPARE(options.SpinEdit1->text(), textAfterFocusLeaves);
+        QCOMPARE(options.removalIntervalBox->value(), reads);
+        options.defaultNameEdit->setFocus();
+        QCOMPARE(options.removalIntervalBox->text(), textAfterFocusLeaves);
         QCOMPARE(QString::fromStdString(inForce.removeIntervalText()), textAfterFocusLeaves);
         QCOMPARE(inForce.removeInterval(), reads);
     }
@@ -160,9 +160,9 @@ private slots:
         SettingsDialog options(inForce);
         options.ensureBuilt();
         showActive(options);
-        typeInto(options.SpinEdit1, start);
-        QTest::keyClick(options.SpinEdit1, Qt::Key(key));
-        QCOMPARE(options.SpinEdit1->text(), after);
+        typeInto(options.removalIntervalBox, start);
+        QTest::keyClick(options.removalIntervalBox, Qt::Key(key));
+        QCOMPARE(options.removalIntervalBox->text(), after);
     }
 
     void theDefaultsButtonRestoresEverySettingAndTheBackground() {
@@ -172,26 +172,26 @@ private slots:
         SettingsDialog options(inForce);
         options.ensureBuilt();
         showActive(options);
-        QTest::mouseClick(options.BgEnabled, Qt::LeftButton);  // the picture goes at once
+        QTest::mouseClick(options.backgroundCheck, Qt::LeftButton);  // the picture goes at once
         QCOMPARE(background, QList<bool>{false});
         inForce.setRemoveCount(4);
         inForce.setRemoveInterval(3);
-        options.CheckBox2->setChecked(false);
-        options.CheckBox3->setChecked(false);
-        options.RadioPlayer->setChecked(true);
-        options.Edit1->setText("Zoltán");
+        options.hintsCheck->setChecked(false);
+        options.soundCheck->setChecked(false);
+        options.playerFirstRadio->setChecked(true);
+        options.defaultNameEdit->setText("Zoltán");
         QCOMPARE(inForce.startMode(), 0);
         QCOMPARE(inForce.defaultName(), std::string("Zolt\xC3\xA1n"));
 
-        QTest::mouseClick(options.btnDefault, Qt::LeftButton);
-        QCOMPARE(options.TrackBar1->value(), 0);
-        QCOMPARE(options.SpinEdit2->text(), QStringLiteral("1"));
-        QCOMPARE(options.SpinEdit1->text(), QStringLiteral("10"));
-        QVERIFY(options.CheckBox2->isChecked());
-        QVERIFY(options.CheckBox3->isChecked());
-        QVERIFY(options.RadioComputer->isChecked());
-        QCOMPARE(options.Edit1->text(), QStringLiteral("Vendég"));
-        QVERIFY(options.BgEnabled->isChecked());
+        QTest::mouseClick(options.defaultsButton, Qt::LeftButton);
+        QCOMPARE(options.difficultySlider->value(), 0);
+        QCOMPARE(options.removalCountBox->text(), QStringLiteral("1"));
+        QCOMPARE(options.removalIntervalBox->text(), QStringLiteral("10"));
+        QVERIFY(options.hintsCheck->isChecked());
+        QVERIFY(options.soundCheck->isChecked());
+        QVERIFY(options.computerFirstRadio->isChecked());
+        QCOMPARE(options.defaultNameEdit->text(), QStringLiteral("Vendég"));
+        QVERIFY(options.backgroundCheck->isChecked());
         QCOMPARE(background, (QList<bool>{false, true}));
         QVERIFY(inForce.hintsOn() && inForce.soundOn() && inForce.backgroundOn());
         QCOMPARE(inForce.startMode(), 1);
@@ -223,8 +223,8 @@ private slots:
         options.ensureBuilt();
         inForce.setRemoveCount(2);
         inForce.setRemoveInterval(4);
-        options.TrackBar1->setValue(40);
-        execWith(options, [&] { QCOMPARE(options.TrackBar1->value(), 16); });
+        options.difficultySlider->setValue(40);
+        execWith(options, [&] { QCOMPARE(options.difficultySlider->value(), 16); });
     }
 
     void escapeDoesNothingAndEnterSavesAndCloses() {
@@ -235,10 +235,10 @@ private slots:
         options.ensureBuilt();
         bool openAfterEscape = false;
         const int result = execWith(options, [&] {
-            QCOMPARE(QApplication::focusWidget(), options.BitBtn1);
+            QCOMPARE(QApplication::focusWidget(), options.okButton);
             typeKey(Qt::Key_Escape);
             openAfterEscape = options.isVisible();
-            typeInto(options.SpinEdit2, "2");
+            typeInto(options.removalCountBox, "2");
             typeKey(Qt::Key_Return);  // from a number box, Enter is OK
         });
         QVERIFY(openAfterEscape);
@@ -262,7 +262,7 @@ private slots:
         execWith(
             options,
             [&] {
-                options.btnDefault->setFocus();
+                options.defaultsButton->setFocus();
                 typeKey(Qt::Key_Return);
             },
             &leftOpen);
@@ -285,25 +285,26 @@ private slots:
                 walk << QApplication::focusWidget();
             }
             // Leave the focus on the seconds box for the next opening.
-            while (QApplication::focusWidget() != options.SpinEdit1)
+            while (QApplication::focusWidget() != options.removalIntervalBox)
                 typeKey(Qt::Key_Tab);
-            QTest::mouseClick(options.BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(options.okButton, Qt::LeftButton);
         });
         const QList<QWidget*> expected = {
-            options.BitBtn1,   options.SpinEdit2,  options.SpinEdit1,     options.TrackBar1,
-            options.CheckBox2, options.Edit1,      options.RadioComputer, options.CheckBox3,
-            options.BgEnabled, options.btnDefault, options.BitBtn1};
+            options.okButton,           options.removalCountBox, options.removalIntervalBox,
+            options.difficultySlider,   options.hintsCheck,      options.defaultNameEdit,
+            options.computerFirstRadio, options.soundCheck,      options.backgroundCheck,
+            options.defaultsButton,     options.okButton};
         QCOMPARE(walk, expected);
         // The mouse click moved the focus to OK; the next opening finds it there again.
         QWidget* second = nullptr;
         execWith(options, [&] { second = QApplication::focusWidget(); });
-        QCOMPARE(second, options.BitBtn1);
+        QCOMPARE(second, options.okButton);
         execWith(options, [&] {
-            options.SpinEdit1->setFocus();
+            options.removalIntervalBox->setFocus();
             typeKey(Qt::Key_Return);
         });
         execWith(options, [&] { second = QApplication::focusWidget(); });
-        QCOMPARE(second, static_cast<QWidget*>(options.SpinEdit1));
+        QCOMPARE(second, static_cast<QWidget*>(options.removalIntervalBox));
     }
 
     void theLoadedFileShowsInTheControlsAndOkWritesThemBack() {
@@ -325,20 +326,20 @@ private slots:
         SettingsDialog options(inForce, savesTo(session));
         options.ensureBuilt();
         QCOMPARE(session.loadSettings(), kerbona::data::LoadResult::Loaded);
-        QCOMPARE(options.SpinEdit1->text(), QStringLiteral("10"));
-        QCOMPARE(options.SpinEdit2->text(), QStringLiteral("5"));
-        QVERIFY(options.RadioComputer->isChecked());
-        QVERIFY(!options.CheckBox3->isChecked());
-        QVERIFY(options.CheckBox2->isChecked());
-        QVERIFY(!options.BgEnabled->isChecked());
-        QCOMPARE(options.Edit1->text(), QStringLiteral("Ábel"));
+        QCOMPARE(options.removalIntervalBox->text(), QStringLiteral("10"));
+        QCOMPARE(options.removalCountBox->text(), QStringLiteral("5"));
+        QVERIFY(options.computerFirstRadio->isChecked());
+        QVERIFY(!options.soundCheck->isChecked());
+        QVERIFY(options.hintsCheck->isChecked());
+        QVERIFY(!options.backgroundCheck->isChecked());
+        QCOMPARE(options.defaultNameEdit->text(), QStringLiteral("Ábel"));
         QCOMPARE(background, QList<bool>{false});
-        QCOMPARE(options.TrackBar1->value(), 40);
+        QCOMPARE(options.difficultySlider->value(), 40);
 
         // OK writes the controls back over the record's bytes.
-        options.RadioPlayer->setChecked(true);
-        options.CheckBox3->setChecked(true);
-        execWith(options, [&] { QTest::mouseClick(options.BitBtn1, Qt::LeftButton); });
+        options.playerFirstRadio->setChecked(true);
+        options.soundCheck->setChecked(true);
+        execWith(options, [&] { QTest::mouseClick(options.okButton, Qt::LeftButton); });
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray saved = file.readAll();
         QCOMPARE(saved.size(), qsizetype(kSettingsRecSize));
@@ -359,7 +360,7 @@ private slots:
         kerbona::test::MessageBoxCatcher box;
         const int result = execWith(options, [&] {
             box.arm();
-            QTest::mouseClick(options.BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(options.okButton, Qt::LeftButton);
         });
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(box.seen, 1);

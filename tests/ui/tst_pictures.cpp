@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "mainwindowfixture.h"
-#include "ui/pictures.h"
-#include "ui/rawpicture.h"
+#include "ui/base/pictures.h"
+#include "ui/base/rawpicture.h"
 
 using namespace kerbona;
 
@@ -48,10 +48,13 @@ private slots:
             const char* name;
             QSize size;
         } pictures[] = {
-            {f.form->Image1, "board", {400, 400}},    {f.form->Image3, "sphere", {172, 68}},
-            {f.form->Image4, "hourglass", {40, 40}},  {f.form->Image2, "rings", {173, 53}},
-            {f.form->Image5, "tick", {25, 25}},       {f.form->Image6, "arrow-up", {16, 16}},
-            {f.form->Image7, "arrow-down", {16, 16}},
+            {f.form->boardPicture, "board", {400, 400}},
+            {f.form->clockPicture, "sphere", {172, 68}},
+            {f.form->hourglassPicture, "hourglass", {40, 40}},
+            {f.form->scorePicture, "rings", {173, 53}},
+            {f.form->tickPicture, "tick", {25, 25}},
+            {f.form->timeArrow, "arrow-up", {16, 16}},
+            {f.form->scoreArrow, "arrow-down", {16, 16}},
         };
         for (const auto& p : pictures) {
             const QString name = QString::fromLatin1(p.name);

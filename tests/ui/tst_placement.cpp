@@ -2,7 +2,7 @@
 // screen, at 100 %, 150 % and 200 %, with a panel, and for a window larger than the screen.
 #include <QTest>
 
-#include "ui/windowplacement.h"
+#include "ui/desktop/windowplacement.h"
 
 using namespace kerbona;
 

@@ -6,8 +6,8 @@
 #include "app/session.h"
 #include "core/random.h"
 #include "dialogdriver.h"
-#include "ui/mainwindow.h"
-#include "ui/nameentrydialog.h"
+#include "ui/windows/mainwindow.h"
+#include "ui/windows/nameentrydialog.h"
 
 using namespace kerbona;
 
@@ -54,20 +54,20 @@ private slots:
 
         // Ends the game with a score above the whole list, entering a name.
         const auto endWithFirstPlace = [&](const QString& name, int score) {
-            w.main->game().Score = score;
+            w.main->game().setScore(score);
             bool asked = false;
             test::whenShown(*w.nameEntry, [&] {
                 asked = true;
-                test::typeText(w.nameEntry->Edit1, name);
+                test::typeText(w.nameEntry->nameEdit, name);
                 test::typeKey(Qt::Key_Return);
             });
-            w.main->Jtkvge1->trigger();
+            w.main->endGameAction->trigger();
             return asked;
         };
 
         QVERIFY(endWithFirstPlace(QStringLiteral("Vili"), 2000));
-        QCOMPARE(w.main->HitListGrid->item(1, 1)->text(), QStringLiteral("Vili"));
-        QCOMPARE(w.main->HitListGrid->item(1, 3)->text(), QStringLiteral("3 / 7"));
+        QCOMPARE(w.main->bestResultsGrid->item(1, 1)->text(), QStringLiteral("Vili"));
+        QCOMPARE(w.main->bestResultsGrid->item(1, 3)->text(), QStringLiteral("3 / 7"));
         QCOMPARE(storedDifficulty(1), qMakePair(3, 7));
 
         // Changed during the run (as the settings dialog changes them), not saved: the next
@@ -75,8 +75,8 @@ private slots:
         session.inForce().setRemoveCount(5);
         session.inForce().setRemoveInterval(2);
         QVERIFY(endWithFirstPlace(QStringLiteral("Bori"), 3000));
-        QCOMPARE(w.main->HitListGrid->item(1, 3)->text(), QStringLiteral("5 / 2"));
-        QCOMPARE(w.main->HitListGrid->item(2, 3)->text(), QStringLiteral("3 / 7"));
+        QCOMPARE(w.main->bestResultsGrid->item(1, 3)->text(), QStringLiteral("5 / 2"));
+        QCOMPARE(w.main->bestResultsGrid->item(2, 3)->text(), QStringLiteral("3 / 7"));
         QCOMPARE(storedDifficulty(1), qMakePair(5, 2));
         QCOMPARE(storedDifficulty(2), qMakePair(3, 7));
     }

@@ -5,7 +5,7 @@
 
 #include "data/settingsinforce.h"
 #include "soundlog.h"
-#include "ui/sound.h"
+#include "ui/sound/sound.h"
 
 using kerbona::test::soundLog;
 using kerbona::ui::PlayWave;

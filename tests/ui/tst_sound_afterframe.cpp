@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "ui/soundplayer.h"
+#include "ui/sound/soundplayer.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "data/settingsinforce.h"
 #include "soundlog.h"
-#include "ui/sound.h"
-#include "ui/soundplayer.h"
+#include "ui/sound/sound.h"
+#include "ui/sound/soundplayer.h"
 
 using kerbona::test::soundLog;
 using kerbona::ui::PlayWave;

@@ -37,15 +37,15 @@
 #include "core/board.h"
 #include "displays.h"
 #include "scriptedrandom.h"
-#include "ui/aboutdialog.h"
-#include "ui/clearlistdialog.h"
-#include "ui/gameoverdialog.h"
-#include "ui/mainwindow.h"
-#include "ui/messagebox.h"
-#include "ui/nameentrydialog.h"
-#include "ui/screenwarning.h"
-#include "ui/settingsdialog.h"
-#include "ui/titlebar.h"
+#include "ui/desktop/titlebar.h"
+#include "ui/windows/aboutdialog.h"
+#include "ui/windows/clearlistdialog.h"
+#include "ui/windows/gameoverdialog.h"
+#include "ui/windows/mainwindow.h"
+#include "ui/windows/messagebox.h"
+#include "ui/windows/nameentrydialog.h"
+#include "ui/windows/screenwarning.h"
+#include "ui/windows/settingsdialog.h"
 
 using namespace kerbona;
 
@@ -288,14 +288,14 @@ private:
     std::pair<int, int> firstHint() const {
         for (int r = 1; r <= core::Board::kSize; ++r)
             for (int c = 1; c <= core::Board::kSize; ++c)
-                if (windows().main->SquareButtons[r - 1][c - 1]->captionColour() == Qt::white &&
-                    !windows().main->SquareButtons[r - 1][c - 1]->text().isEmpty())
+                if (windows().main->squareButtons[r - 1][c - 1]->captionColour() == Qt::white &&
+                    !windows().main->squareButtons[r - 1][c - 1]->text().isEmpty())
                     return {r, c};
         return {0, 0};
     }
     // Steers the board's focus to a place with the arrows and presses Space there.
     void moveTo(std::pair<int, int> place) {
-        ui::BoardPanel* board = windows().main->Panel1;
+        ui::BoardPanel* board = windows().main->boardPanel;
         while (board->focusRow() != place.first)
             key(board->focusRow() < place.first ? Qt::Key_Down : Qt::Key_Up);
         while (board->focusCol() != place.second)
@@ -352,8 +352,8 @@ void InGame::startsOnTheCompositorsOutput() {
         ui::ScreenWarning* screenWarning = session_ ? windows().screenWarning : nullptr;
         if (!screenWarning || dialog != screenWarning)
             return;
-        shownSize = screenWarning->res->text();
-        screenWarning->btnIgen->click();
+        shownSize = screenWarning->resolutionLabel->text();
+        screenWarning->yesButton->click();
     };
     warning.arm();
     random_.script = {5, 5};
@@ -388,12 +388,12 @@ void InGame::theMenuKeysTheLettersAndEveryDialogWork() {
     QVERIFY(!form->pauseChecked());
 
     // A move, then F2: a new game on the knight's scripted place.
-    form->Timer2->fire();
+    form->checkTimer->fire();
     moveTo(firstHint());
-    QCOMPARE(int(form->game().MoveNo), 2);
+    QCOMPARE(int(form->game().moveNumber()), 2);
     random_.script = {5, 5};
     key(Qt::Key_F2);
-    QCOMPARE(int(form->game().MoveNo), 1);
+    QCOMPARE(int(form->game().moveNumber()), 1);
 
     // B and F9 open the settings, closed with OK (which writes the settings file); the list's
     // clearing is answered "&Nem"; the About window is closed with its OK button.
@@ -401,33 +401,33 @@ void InGame::theMenuKeysTheLettersAndEveryDialogWork() {
     const app::Windows& w = windows();
     answerer.answer = [&w](QDialog* dialog) {
         if (dialog == w.settings)
-            w.settings->BitBtn1->click();
+            w.settings->okButton->click();
         else if (dialog == w.clearList)
-            w.clearList->BitBtn2->click();
+            w.clearList->noButton->click();
         else if (dialog == w.about)
-            w.about->BitBtn1->click();
+            w.about->okButton->click();
         else if (dialog == w.nameEntry)
-            w.nameEntry->BitBtn1->click();
+            w.nameEntry->okButton->click();
         else if (dialog == w.gameOver)
-            w.gameOver->BitBtn1->click();
+            w.gameOver->okButton->click();
     };
     answerer.arm();
     letter('B');
     QVERIFY(focus(form));
     key(Qt::Key_F9);
     QVERIFY(focus(form));
-    form->Nvjegy1->trigger();
+    form->aboutAction->trigger();
     QVERIFY(focus(form));
-    form->Legjobbaklistjnaktrlse1->trigger();
+    form->clearListAction->trigger();
     QVERIFY(focus(form));
     QVERIFY(!form->pauseChecked());
 
     // One move and F10: the score ranks first on the empty list and the name is asked for (the
     // clock is held, so both platforms store the same result). F10 at once in the next game:
     // no score, no place, and the game says it is over.
-    form->Timer2->fire();
+    form->checkTimer->fire();
     moveTo(firstHint());
-    form->Timer1->setEnabled(false);
+    form->clockTimer->setEnabled(false);
     random_.script = {5, 5};
     key(Qt::Key_F10);
     QVERIFY(focus(form));
@@ -441,7 +441,7 @@ void InGame::theMenuKeysTheLettersAndEveryDialogWork() {
     for (QWidget* dialog :
          std::initializer_list<QWidget*>{w.settings, w.about, w.clearList, w.nameEntry, w.gameOver})
         QVERIFY(dialog->isHidden());
-    QCOMPARE(form->HitListGrid->item(1, 1)->text(), w.settings->Edit1->text());
+    QCOMPARE(form->bestResultsGrid->item(1, 1)->text(), w.settings->defaultNameEdit->text());
 }
 
 void InGame::theFirstCopyIsAskedWithTheSecondCopysToken() {
