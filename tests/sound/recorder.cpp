@@ -231,8 +231,9 @@ bool Server::start(std::string& why) {
         reader_ = std::thread([this] { read(); });
     if (!(pipeWire() ? startPipeWire(why) : startPulseAudio(why)))
         return false;
-    // Up when its socket is there and its sink writes.
-    const double deadline = nowMs() + 10000;
+    // Up when its socket is there and its sink writes. The limit only catches a server that never
+    // comes: one under the sanitizers on a loaded machine took over 10 s.
+    const double deadline = nowMs() + 30000;
     while (nowMs() < deadline) {
         for (const pid_t pid : pids_) {
             if (waitpid(pid, nullptr, WNOHANG) == pid) {
@@ -261,7 +262,7 @@ bool Server::start(std::string& why) {
         }
         usleep(10000);
     }
-    why = "the server did not come up within 10 s";
+    why = "the server did not come up within 30 s";
     return false;
 }
 
