@@ -1,5 +1,7 @@
 // What a screen reader sees of the board: the 100 places in reading order, the focused one, and
 // each square's name, state and press action.
+#include "ui/access/boardaccessible.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include "ui/widgets/boardpanel.h"
+#include "ui/widgets/spinedit.h"
 #include "ui/widgets/squarebutton.h"
 
 namespace kerbona::ui {
@@ -50,7 +51,6 @@ const char* const kDialogText = "kerbonaDialogText";
 const char* const kUntold = "kerbonaUntold";
 const char* const kOwed = "kerbonaNameOwed";
 const char* const kValueAsNews = "kerbonaValueAsNews";
-const char* const kTextQuiet = "kerbonaTextQuiet";
 
 class DialogTextAccessible : public QAccessibleWidget {
 public:
@@ -78,6 +78,18 @@ QAccessibleInterface* dialogTextFactory(const QString& className, QObject* objec
     if (className == QLatin1String("QLabel") && object->property(kDialogText).toBool())
         return new DialogTextAccessible(static_cast<QWidget*>(object));
     return nullptr;
+}
+
+// While a number box is stepped by a key, its text changes, caret moves and selections are not
+// sent, on the box or its line edit: the step replaces and selects its text, and its new value is
+// what is to be said.
+bool textQuiet(const QObject* object) {
+    if (!object)
+        return false;
+    const auto* box = qobject_cast<const SpinEdit*>(object);
+    if (!box)
+        box = qobject_cast<const SpinEdit*>(object->parent());
+    return box && box->stepping();
 }
 
 void onUpdate(QAccessibleEvent* event);
@@ -174,7 +186,7 @@ void onUpdate(QAccessibleEvent* event) {
         case QAccessible::TextUpdated:
         case QAccessible::TextCaretMoved:
         case QAccessible::TextSelectionChanged:
-            if (event->object() && event->object()->property(kTextQuiet).toBool())
+            if (textQuiet(event->object()))
                 return;
             break;
         case QAccessible::ValueChanged:
@@ -228,9 +240,9 @@ void sayValueAsNews(QWidget* control) {
     control->setProperty(kValueAsNews, true);
 }
 
-void setTextQuiet(QObject* object, bool quiet) {
-    installScreenReaderEvents();
-    object->setProperty(kTextQuiet, quiet);
+void rename(QWidget* widget, const QString& name) {
+    if (widget->accessibleName() != name)
+        widget->setAccessibleName(name);
 }
 
 void renameUntold(QWidget* widget, const QString& name) {

@@ -23,13 +23,14 @@ void readWithDialogText(QWidget* label);
 // reader is not sent its value changes, which it would say beside the news.
 void sayValueAsNews(QWidget* control);
 
-// While quiet, an object's text changes, caret moves and selections are not sent: a number box
-// stepped by a key replaces and selects its text, and its new value is what is to be said.
-void setTextQuiet(QObject* object, bool quiet);
-
 // Says a short piece of news through the focused object: its description carries the text for
 // one event and is back as it was at once, so reading the object later finds nothing stale.
 void announce(QWidget* focused, const QString& text);
+
+// Sets a name that differs from the one there: Qt tells the screen reader of every name set,
+// changed or not; a square is described after every change of the board, and a repeated name is
+// only noise on the bus.
+void rename(QWidget* widget, const QString& name);
 
 // Renames the focused object without telling the screen reader, which would say the new name:
 // the news said next carries it. The name is told once the focus is on another object.

@@ -9,8 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "ui/access/screenreader.h"
-
 namespace kerbona::ui {
 
 namespace {
@@ -48,8 +46,6 @@ bool isActivationKey(int key) {
 }  // namespace
 
 BoardPanel::BoardPanel(QWidget* parent) : QFrame(parent), frame_(new FocusFrame(this)) {
-    installBoardAccessibility();
-    installScreenReaderEvents();
     setFocusPolicy(Qt::StrongFocus);
 }
 

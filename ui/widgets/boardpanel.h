@@ -62,7 +62,4 @@ private:
     bool focusPending_ = false;
 };
 
-// The accessible interfaces of the board and its squares; installed once, on first use.
-void installBoardAccessibility();
-
 }  // namespace kerbona::ui

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 
 #include "data/wholenumber.h"
-#include "ui/access/screenreader.h"
 
 namespace kerbona::ui {
 
@@ -55,12 +54,10 @@ void SpinEdit::fixup(QString& input) const {
 void SpinEdit::stepBy(int steps) {
     // A screen reader says the new value once; the text replaced and selected on the way would
     // make it say pieces of it ("unselected", "0", "selected") beside the value.
-    setTextQuiet(this, true);
-    setTextQuiet(lineEdit(), true);
+    stepping_ = true;
     setValue(value() + steps);
     selectAll();
-    setTextQuiet(this, false);
-    setTextQuiet(lineEdit(), false);
+    stepping_ = false;
 }
 
 QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const {

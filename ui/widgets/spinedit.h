@@ -29,6 +29,8 @@ public:
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
     void stepBy(int steps) override;
+    // While a key or a button steps the value, which replaces and selects the text on the way.
+    bool stepping() const { return stepping_; }
 
 signals:
     // The text changed, by typing, by the buttons or keys, or by the program.
@@ -41,6 +43,7 @@ protected:
 private:
     int min_;
     int max_;
+    bool stepping_ = false;
 };
 
 }  // namespace kerbona::ui

@@ -19,6 +19,9 @@
 
 #include "data/hitlist.h"
 #include "ui/access/accessiblenames.h"
+#include "ui/access/altkeyguard.h"
+#include "ui/access/boardaccessible.h"
+#include "ui/access/boardnews.h"
 #include "ui/access/screenreader.h"
 #include "ui/base/gamefont.h"
 #include "ui/base/pictures.h"
@@ -90,12 +93,6 @@ QChar accessLetter(const QString& caption) {
     return amp >= 0 && amp + 1 < caption.size() ? caption.at(amp + 1).toUpper() : QChar();
 }
 
-// The news that says the focused square as it is now.
-bool newsSaysFocusedSquare(News news) {
-    return news == News::Paused || news == News::Resumed || news == News::NewGame ||
-           news == News::Removed;
-}
-
 // "KERBONA.HTM" in the working directory, as a file URL made from the directory's own bytes: a
 // folder name that is not UTF-8 would lose its bytes in a decoding to text. Invalid when the
 // working directory is gone.
@@ -131,6 +128,7 @@ MainWindow::MainWindow(data::SettingsInForce& inForce, core::BestResults& result
 
     buildBoard();
     buildPanels();
+    news_ = std::make_unique<BoardNews>(game_, *this, boardPanel, scoreLabel, clockLabel);
     buildToolbar();
     buildHitListGrid();
     buildMenus();
@@ -160,6 +158,10 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildBoard() {
     boardPanel = new BoardPanel(client_);
+    // A screen reader hears the board as places, and the focused square when the board has the
+    // focus.
+    installBoardAccessibility();
+    installScreenReaderEvents();
     boardPanel->setAccessibleName(boardName());
     boardPanel->setGeometry(8, 7, 402, 401);
     boardPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -333,14 +335,9 @@ void MainWindow::buildMenus() {
     for (QMenu* menu : {gameMenu, settingsMenu, helpMenu, bestResultsMenu})
         menu->setFont(gameFont());
 
-    // Alt and a letter open a menu as a shortcut, at once, while the accessibility bridge still
-    // holds the Alt press until the screen reader has seen it; delivered late, into the open
-    // menu, that press would close it again. A menu opened while its Alt press is still on the
-    // way does not get that press.
-    boardPanel->installEventFilter(this);
-    for (QMenu* menu : {gameMenu, settingsMenu, helpMenu})
-        connect(menu, &QMenu::aboutToShow, this,
-                [this] { lateAlt_ = altOffered_ > altDelivered_; });
+    // Alt and a letter open a menu at once, while the accessibility bridge still holds the Alt
+    // press; the press, delivered late, would close the menu again.
+    altKeys_ = new AltKeyGuard(this, boardPanel, {gameMenu, settingsMenu, helpMenu});
 }
 
 void MainWindow::buildSquares() {
@@ -354,12 +351,12 @@ void MainWindow::buildSquares() {
                     const auto movesBefore = game_.moveNumber();
                     game_.clickSquare(i, j);
                     if (game_.moveNumber() == movesBefore)
-                        news_ = News::Refused;
+                        news_->setNews(News::Refused);
                 });
             });
             squareButtons[i - 1][j - 1] = square;
             boardPanel->addSquare(i, j, square);
-            describeSquare(i, j);
+            news_->describeSquare(i, j);
         }
     }
 }
@@ -377,31 +374,8 @@ void MainWindow::onTick(void (core::Game::*handler)()) {
     // no game for a tick to act on.
     if (!game_.isSetUp())
         return;
-    act(
-        [this, handler] {
-            // A removal that takes one of the knight's moves changes the player's plan, wherever
-            // the focus is: it is told at once.
-            const auto movesBefore = game_.possibleMoves();
-            const int row = boardPanel->focusRow();
-            const int col = boardPanel->focusCol();
-            const bool focusedOnView = game_.squares().at(row, col).visible;
-            (game_.*handler)();
-            if (pauseChecked())
-                return;
-            for (const auto& [r, c] : movesBefore) {
-                if (!game_.squares().at(r, c).visible)
-                    removedMoves_.append(placeName(r, c));
-            }
-            if (removedMoves_.isEmpty())
-                return;
-            news_ = News::Removed;
-            // The focused square is said with them when it goes too.
-            const QString here = placeName(row, col);
-            if (focusedOnView && !game_.squares().at(row, col).visible &&
-                !removedMoves_.contains(here))
-                removedMoves_.prepend(here);
-        },
-        News::None, false);
+    const auto tick = [this, handler] { (game_.*handler)(); };
+    act([this, tick] { news_->runTick(tick); }, News::None, false);
 }
 
 template <class Sender, class Signal>
@@ -418,133 +392,15 @@ void MainWindow::squareChanged(int row, int col) {
     if (!square)
         return;
     square->showState(game_.squares().at(row, col));
-    if (acting_ > 0)
-        stale_[row - 1][col - 1] = true;
-    else
-        describeSquare(row, col);
+    news_->squareChanged(row, col);
 }
 
 void MainWindow::knightArrived(int row, int col) {
-    // The keyboard's frame goes with the knight; after a refused click it stays where the
-    // player left it.
-    if (acting_ > 0) {
-        knightMoved_ = true;
-        knightRow_ = row;
-        knightCol_ = col;
-    } else {
-        boardPanel->setFocusCell(row, col);
-    }
+    news_->knightArrived(row, col);
 }
 
 void MainWindow::act(const std::function<void()>& command, News news, bool byPlayer) {
-    if (acting_++ == 0) {
-        boardPanel->holdAnnouncements(true);
-        // The news of the focused square lasts until the player's next command; a tick of the
-        // clock or the check, coming a moment after it, would clear it before it is read.
-        if (byPlayer)
-            boardPanel->clearNews();
-    }
-    if (news != News::None)
-        news_ = news;
-    guarded(this, command);
-    if (--acting_ == 0)
-        tellBoardChanges();
-}
-
-void MainWindow::tellBoardChanges() {
-    const News news = std::exchange(news_, News::None);
-    const bool knightMoved = std::exchange(knightMoved_, false);
-    auto describeStale = [this] {
-        for (int i = 1; i <= core::Board::kSize; ++i) {
-            for (int j = 1; j <= core::Board::kSize; ++j) {
-                if (std::exchange(stale_[i - 1][j - 1], false))
-                    describeSquare(i, j);
-            }
-        }
-    };
-    QWidget* arrival = knightMoved ? boardPanel->square(knightRow_, knightCol_) : nullptr;
-    if (arrival && boardPanel->hasFocus() &&
-        (knightRow_ != boardPanel->focusRow() || knightCol_ != boardPanel->focusCol())) {
-        // The focus moves with the knight. The square it arrives on is described first and holds
-        // the news in its description, so the screen reader says both as one phrase on arrival;
-        // the square it leaves is renamed after that, when it is no longer the one read.
-        if (std::exchange(stale_[knightRow_ - 1][knightCol_ - 1], false))
-            describeSquare(knightRow_, knightCol_);
-        if (news != News::None)
-            arrival->setAccessibleDescription(newsText(news, true));
-        boardPanel->setFocusCell(knightRow_, knightCol_);
-        boardPanel->holdAnnouncements(false);
-        removedMoves_.clear();
-        describeStale();
-        return;
-    }
-    // The focused square first, so a screen reader says it (or the news that carries it) before
-    // it works through the other squares' changes.
-    const int row = boardPanel->focusRow();
-    const int col = boardPanel->focusCol();
-    const bool tell = news != News::None && boardPanel->hasFocus();
-    if (std::exchange(stale_[row - 1][col - 1], false)) {
-        if (tell && newsSaysFocusedSquare(news))
-            describeSquareForNews(row, col);
-        else
-            describeSquare(row, col);
-    }
-    if (knightMoved)
-        boardPanel->setFocusCell(knightRow_, knightCol_);
-    boardPanel->holdAnnouncements(false);
-    if (tell) {
-        announce(boardPanel->square(boardPanel->focusRow(), boardPanel->focusCol()),
-                 newsText(news, false));
-    } else if (news != News::None) {
-        // Said with the square when the board has the focus again (a dialog is closing).
-        if (QWidget* focused = boardPanel->square(boardPanel->focusRow(), boardPanel->focusCol()))
-            focused->setAccessibleDescription(newsText(news, true));
-    }
-    removedMoves_.clear();
-    describeStale();
-}
-
-QString MainWindow::newsText(News news, bool onArrival) const {
-    const QWidget* focused = boardPanel->square(boardPanel->focusRow(), boardPanel->focusCol());
-    const QString here = focused ? focused->accessibleName() : QString();
-    if (news == News::PossibleMoves) {
-        // The board is hidden in a pause, to the eye as to the ear.
-        if (pauseChecked())
-            return ui::newsText(News::Paused, onArrival, true, here, {}, {});
-        QStringList places;
-        for (const auto& [row, col] : game_.possibleMoves())
-            places.append(placeName(row, col));
-        // In the board's reading order, as a player finds them by the column letters.
-        std::sort(places.begin(), places.end(), [](const QString& a, const QString& b) {
-            return a.at(0) != b.at(0) ? a.at(0) < b.at(0) : a.mid(1).toInt() < b.mid(1).toInt();
-        });
-        return possibleMovesText(places, game_.anySquareMayStart());
-    }
-    if (news == News::Removed)
-        return removedText(removedMoves_);
-    if (news == News::NewPlace)
-        return newPlaceText(enteredPlace_);
-    return ui::newsText(news, onArrival, pauseChecked(), here, scoreLabel->text(),
-                        clockLabel->text());
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    const auto type = event->type();
-    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress) &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt &&
-        !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-        if (type == QEvent::ShortcutOverride && watched == boardPanel) {
-            ++altOffered_;
-        } else if (type == QEvent::KeyPress && watched == windowHandle()) {
-            altDelivered_ = std::min(altDelivered_ + 1, altOffered_);
-            if (std::exchange(lateAlt_, false))
-                return true;
-        }
-    } else if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
-               watched == windowHandle()) {
-        lateAlt_ = false;  // the press came before this key, and is no longer to come
-    }
-    return QMainWindow::eventFilter(watched, event);
+    news_->act([this, &command] { guarded(this, command); }, news, byPlayer);
 }
 
 void MainWindow::setVisible(bool visible) {
@@ -555,10 +411,7 @@ void MainWindow::setVisible(bool visible) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!watchingWindow_ && windowHandle()) {
-        windowHandle()->installEventFilter(this);
-        watchingWindow_ = true;
-    }
+    altKeys_->watchWindowHandle();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -590,32 +443,6 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     QMainWindow::keyPressEvent(event);
 }
 
-namespace {
-
-// Qt tells the screen reader of every name set, changed or not; a square is described after
-// every change of the board, and a repeated name is only noise on the bus.
-void rename(QWidget* widget, const QString& name) {
-    if (widget->accessibleName() != name)
-        widget->setAccessibleName(name);
-}
-
-void renameForNews(QWidget* widget, const QString& name) {
-    if (widget->accessibleName() != name)
-        renameUntold(widget, name);
-}
-
-}  // namespace
-
-void MainWindow::describeSquare(int row, int col) {
-    if (SquareButton* square = squareButtons[row - 1][col - 1])
-        rename(square, squareName(row, col, game_.squares().at(row, col), pauseChecked()));
-}
-
-void MainWindow::describeSquareForNews(int row, int col) {
-    if (SquareButton* square = squareButtons[row - 1][col - 1])
-        renameForNews(square, squareName(row, col, game_.squares().at(row, col), pauseChecked()));
-}
-
 void MainWindow::setScoreText(const std::string& text) {
     scoreLabel->setText(QString::fromStdString(text));
     rename(scoreLabel, scoreName(scoreLabel->text()));
@@ -640,15 +467,7 @@ void MainWindow::setPauseButtonCaption(const std::string& caption) {
 void MainWindow::setPauseChecked(bool checked) {
     const QSignalBlocker block(pauseAction);
     pauseAction->setChecked(checked);
-    // A hidden square is "rejtve" during a pause and "eltűnt" otherwise.
-    for (int i = 1; i <= core::Board::kSize; ++i) {
-        for (int j = 1; j <= core::Board::kSize; ++j) {
-            if (acting_ > 0)
-                stale_[i - 1][j - 1] = true;
-            else
-                describeSquare(i, j);
-        }
-    }
+    news_->pauseChanged();
 }
 bool MainWindow::pauseChecked() const {
     return pauseAction->isChecked();
@@ -687,8 +506,8 @@ void MainWindow::runGameOverDialog() {
 void MainWindow::fillNameEntry(int imageIndex, const std::string& rankText,
                                const std::string& message) {
     // The rank's text is the place and a full stop ("2."), and empty for the first place.
-    enteredPlace_ =
-        imageIndex == 1 ? 1 : QString::fromStdString(rankText).remove(QLatin1Char('.')).toInt();
+    news_->setEnteredPlace(
+        imageIndex == 1 ? 1 : QString::fromStdString(rankText).remove(QLatin1Char('.')).toInt());
     if (dialogs_.nameEntry)
         dialogs_.nameEntry->fill(imageIndex, QString::fromStdString(rankText),
                                  QString::fromStdString(message));
@@ -697,7 +516,8 @@ std::optional<std::string> MainWindow::runNameEntry() {
     if (!dialogs_.nameEntry)
         return std::nullopt;
     auto name = dialogs_.nameEntry->ask();
-    news_ = News::NewPlace;  // the result goes in at that place, whichever way the box closed
+    // The result goes in at that place, whichever way the box closed.
+    news_->setNews(News::NewPlace);
     return name;
 }
 void MainWindow::runSettingsDialog() {

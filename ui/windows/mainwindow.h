@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,8 @@ class NameEntryDialog;
 class AboutDialog;
 class GameOverDialog;
 class ClearListDialog;
+class BoardNews;
+class AltKeyGuard;
 
 class MainWindow : public QMainWindow, public core::Window {
     Q_OBJECT
@@ -137,7 +140,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void setVisible(bool visible) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildBoard();
@@ -153,16 +155,9 @@ private:
     template <class Sender, class Signal>
     void runsCommand(Sender* sender, Signal signal, void (core::Game::*command)(),
                      News news = News::None);
-    void describeSquare(int row, int col);  // the square's accessible name
-    // The focused square's new name, which the news said next carries: the screen reader is told
-    // the name once the focus has left the square, so the news is the one phrase it says.
-    void describeSquareForNews(int row, int col);
-    // Runs a command or tick on the game. The squares are described once it has finished, so a
-    // screen reader hears each square's end state and not the steps on the way; then the focus
-    // follows the knight, then the news is told.
+    // Runs a command or tick on the game, an error shown in a box, and then tells a screen
+    // reader what it changed (BoardNews::act).
     void act(const std::function<void()>& command, News news = News::None, bool byPlayer = true);
-    void tellBoardChanges();
-    QString newsText(News news, bool onArrival) const;  // as told now
 
     data::SettingsInForce& inForce_;
     const data::BestResultList& list_;
@@ -170,20 +165,8 @@ private:
     Dialogs dialogs_;
     QWidget* client_;
     std::array<QShortcut*, 4> letters_{};
-    int acting_ = 0;
-    core::Board::PerSquare<bool> stale_{};
-    bool knightMoved_ = false;
-    int knightRow_ = 1;
-    int knightCol_ = 1;
-    News news_ = News::None;
-    // The knight's possible moves that a removal has just taken, as places.
-    QStringList removedMoves_;
-    int enteredPlace_ = 0;  // the place of the result whose name is asked for
-    // Alt presses that Qt has offered as shortcuts, and those delivered as key presses.
-    int altOffered_ = 0;
-    int altDelivered_ = 0;
-    bool lateAlt_ = false;
-    bool watchingWindow_ = false;
+    std::unique_ptr<BoardNews> news_;  // made once the board and the panels are
+    AltKeyGuard* altKeys_ = nullptr;
 };
 
 }  // namespace kerbona::ui
