@@ -92,6 +92,7 @@ private slots:
         test::MainWindowFixture f;
         QLabel* board = f.form->boardPicture;
         QVERIFY(board->pixmap().isNull());  // no whole picture held
+        QVERIFY(ui::showsTiledPicture(board));
         for (int ratio : {1, 2}) {
             const ui::TiledPicture tiles = boardTiles(ratio);
             QVERIFY(!tiles.isNull());

@@ -156,6 +156,10 @@ private:
         }
     }
 
+public:
+    bool painting() const { return shown_; }
+
+private:
     QString resource_;
     QSize size_;
     bool shown_ = false;
@@ -214,6 +218,16 @@ void setPictureOnFirstShow(QLabel* label, const QString& resource, QSize picture
 
 void setTiledPictureOnFirstShow(QLabel* label, const QString& resource, QSize pictureSize) {
     label->installEventFilter(new TiledPictureOnFirstShow(label, resource, pictureSize));
+}
+
+bool showsTiledPicture(const QLabel* label) {
+    // The painter stays the label's child only while it paints; where it gave up it is going.
+    for (const QObject* child : label->children()) {
+        const auto* tiled = dynamic_cast<const TiledPictureOnFirstShow*>(child);
+        if (tiled && tiled->painting() && label->pixmap().isNull())
+            return true;
+    }
+    return false;
 }
 
 }  // namespace kerbona::ui

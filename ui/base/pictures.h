@@ -33,4 +33,7 @@ void setPictureOnFirstShow(QLabel* label, const QString& resource, QSize picture
 // stored, the picture is rendered whole as above.
 void setTiledPictureOnFirstShow(QLabel* label, const QString& resource, QSize pictureSize);
 
+// Whether the label paints a tiled picture (and so holds no pixmap of it).
+bool showsTiledPicture(const QLabel* label);
+
 }  // namespace kerbona::ui
