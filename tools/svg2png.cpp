@@ -1,4 +1,5 @@
-// Build-time host tool: renders an SVG into a PNG or a raw picture, for the icons and the game.
+// Build-time host tool: renders an SVG into a PNG, a raw picture or a tiled one, for the icons and
+// the game.
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -23,13 +24,16 @@ int main(int argc, char* argv[]) {
     // A QGuiApplication, not a bare QCoreApplication, so that text in the drawing finds its fonts.
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
+    const QString output = args.size() > 2 ? args.at(2) : QString();
+    const bool tiled = output.endsWith(QLatin1String(".tiles"));
+    if (args.size() != (tiled ? 5 : 4)) {
         return fail(
             QStringLiteral("usage: svg2png <input.svg> <output.png|output.pixels> "
-                           "<size in pixels | width x height>"));
+                           "<size in pixels | width x height>\n"
+                           "       svg2png <input.svg> <output.tiles> <width x height> "
+                           "<tile side in pixels>"));
     }
     const QString input = args.at(1);
-    const QString output = args.at(2);
     // One size: a square that keeps the drawing's proportions (the icons). Width x height: the
     // drawing stretched over the whole picture, as the game draws its pictures.
     const QStringList parts = args.at(3).split(QLatin1Char('x'));
@@ -86,9 +90,19 @@ int main(int argc, char* argv[]) {
         return fail(QStringLiteral("cannot create ") + output + QStringLiteral(": ") +
                     file.errorString());
     }
-    const bool raw = output.endsWith(QLatin1String(".pixels"));
+    // Cut from the picture as drawn whole, so the tiles painted at their places are its pixels.
+    QByteArray bytes;
+    if (tiled) {
+        bytes = kerbona::ui::tiledPictureBytes(image, args.at(4).toInt());
+        if (bytes.isEmpty()) {
+            return fail(QStringLiteral("the picture is not whole tiles of ") + args.at(4) +
+                        QStringLiteral(" pixels, at most 256 distinct: ") + input);
+        }
+    } else if (output.endsWith(QLatin1String(".pixels"))) {
+        bytes = kerbona::ui::rawPictureBytes(image);
+    }
     const bool written =
-        raw ? file.write(kerbona::ui::rawPictureBytes(image)) > 0 : image.save(&file, "PNG");
+        !bytes.isEmpty() ? file.write(bytes) == bytes.size() : image.save(&file, "PNG");
     if (!written || !file.flush() || !file.commit()) {
         file.cancelWriting();
         return fail(QStringLiteral("cannot write ") + output + QStringLiteral(": ") +

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTest>
 
 #include "app/session.h"
@@ -61,7 +63,23 @@ private slots:
                 QCOMPARE(pixmap.deviceIndependentSize().toSize() * 2, pixmap.size());
             }
         }
-        QVERIFY2(pictures >= 15, "the panels', board's and dialogs' pictures were all seen");
+        QVERIFY2(pictures >= 14, "the panels' and dialogs' pictures were all seen");
+
+        // The board holds no picture but paints its tiles: as the drawing at twice the pixels.
+        QVERIFY(form.boardPicture->pixmap().isNull());
+        const QSize boardPixels = form.boardPicture->size() * 2;
+        QImage shown(boardPixels, QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(2.0);
+        shown.fill(Qt::transparent);
+        form.boardPicture->render(&shown);
+        shown.setDevicePixelRatio(1.0);
+        QImage drawn(QSize(800, 800), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            QSvgRenderer(QStringLiteral(":/art/board.svg")).render(&painter);
+        }
+        QVERIFY(shown == drawn.copy(QRect(QPoint(0, 0), boardPixels)));
 
         // The toolbar glyphs are drawn at the screen's ratio too.
         const QPixmap glyph = form.newGameButton->icon().pixmap(QSize(16, 16), 2.0);

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "mainwindowfixture.h"
+#include "ui/base/pictures.h"
 #include "ui/widgets/boardpanel.h"
 #include "ui/windows/aboutdialog.h"
 #include "ui/windows/clearlistdialog.h"
@@ -22,8 +23,9 @@ namespace {
 QString describe(const QWidget* w) {
     QString s = QString::fromLatin1(w->metaObject()->className()).section(QStringLiteral("::"), -1);
     if (auto* label = qobject_cast<const QLabel*>(w))
-        s += label->pixmap().isNull() ? QStringLiteral(" '%1'").arg(label->text())
-                                      : QStringLiteral(" picture");
+        s += label->pixmap().isNull() && !kerbona::ui::showsTiledPicture(label)
+                 ? QStringLiteral(" '%1'").arg(label->text())
+                 : QStringLiteral(" picture");
     else if (auto* button = qobject_cast<const QAbstractButton*>(w))
         s += QStringLiteral(" '%1'").arg(button->text());
     return s + QStringLiteral("@%1,%2").arg(w->x()).arg(w->y());

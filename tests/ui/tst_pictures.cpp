@@ -1,4 +1,5 @@
 // The main window's pictures come drawn from the build, and match the SVG they were drawn from.
+// The board comes as its distinct tiles, painted at their places, at 1x and 2x.
 #include <QPainter>
 #include <QResource>
 #include <QSvgRenderer>
@@ -33,6 +34,24 @@ QImage drawnAtBuild(const QString& name, QSize size) {
     return ui::rawPictureImage(reinterpret_cast<const char*>(stored.data()), stored.size());
 }
 
+// The board's tiles as the build stored them for this ratio; null where it stored none.
+ui::TiledPicture boardTiles(int ratio) {
+    const QResource stored(QStringLiteral(":/art/board-400x400@%1x.tiles").arg(ratio));
+    if (!stored.isValid())
+        return {};
+    return ui::tiledPicture(reinterpret_cast<const char*>(stored.data()), stored.size());
+}
+
+// The label as it paints itself onto a device of this pixel ratio.
+QImage painted(QWidget* widget, int ratio) {
+    QImage image(widget->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
 }  // namespace
 
 class Pictures : public QObject {
@@ -48,7 +67,6 @@ private slots:
             const char* name;
             QSize size;
         } pictures[] = {
-            {f.form->boardPicture, "board", {400, 400}},
             {f.form->clockPicture, "sphere", {172, 68}},
             {f.form->hourglassPicture, "hourglass", {40, 40}},
             {f.form->scorePicture, "rings", {173, 53}},
@@ -65,6 +83,44 @@ private slots:
             QVERIFY2(shown == built.convertToFormat(QImage::Format_ARGB32_Premultiplied), p.name);
             const QImage now = renderedNow(QStringLiteral(":/art/%1.svg").arg(name), p.size);
             QVERIFY2(shown == now, p.name);
+        }
+    }
+
+    void theBoardIsPaintedFromTheBuildsTilesAtOneAndTwoTimes() {
+        if (qApp->devicePixelRatio() != 1.0)
+            QSKIP("the build draws 1x and 2x; this run is at another ratio");
+        test::MainWindowFixture f;
+        QLabel* board = f.form->boardPicture;
+        QVERIFY(board->pixmap().isNull());  // no whole picture held
+        QVERIFY(ui::showsTiledPicture(board));
+        for (int ratio : {1, 2}) {
+            const ui::TiledPicture tiles = boardTiles(ratio);
+            QVERIFY(!tiles.isNull());
+            QCOMPARE(QSize(tiles.columns, tiles.rows) * tiles.side, QSize(400, 400) * ratio);
+            // Really tiles repeated: far fewer of them than places.
+            QVERIFY(tiles.tiles.width() / tiles.side <= 8);
+
+            const QImage now =
+                renderedNow(QStringLiteral(":/art/board.svg"), QSize(400, 400) * ratio);
+            // The stored tiles at their places make up the whole drawing, pixel for pixel.
+            QImage assembled(now.size(), QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter painter(&assembled);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                for (int row = 0; row < tiles.rows; ++row) {
+                    for (int column = 0; column < tiles.columns; ++column) {
+                        painter.drawImage(QPoint(column, row) * tiles.side, tiles.tiles,
+                                          QRect(tiles.tileAt(column, row) * tiles.side, 0,
+                                                tiles.side, tiles.side));
+                    }
+                }
+            }
+            QVERIFY2(assembled == now, qPrintable(QStringLiteral("at %1x").arg(ratio)));
+            // And the label shows exactly that, as far as it reaches (its last row is cut off).
+            const QImage shown = painted(board, ratio);
+            QCOMPARE(shown.size(), board->size() * ratio);
+            QVERIFY2(shown == now.copy(QRect(QPoint(0, 0), shown.size())),
+                     qPrintable(QStringLiteral("at %1x").arg(ratio)));
         }
     }
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResource>
 #include <QSvgRenderer>
@@ -82,6 +83,89 @@ QPixmap prerendered(const QString& resource, QSize logicalSize, qreal dpr) {
     return QPixmap::fromImage(image, Qt::NoFormatConversion);
 }
 
+// The tiles drawn at build time from ":/art/NAME.svg" for this size and ratio
+// (":/art/NAME-WxH@Rx.tiles"), or a null picture where there are none.
+TiledPicture storedTiles(const QString& resource, QSize logicalSize, int dpr) {
+    QString path = resource;
+    if (!path.endsWith(QLatin1String(".svg")))
+        return {};
+    path.chop(4);
+    path += QStringLiteral("-%1x%2@%3x.tiles")
+                .arg(logicalSize.width())
+                .arg(logicalSize.height())
+                .arg(dpr);
+    const QResource stored(path);
+    if (!stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression)
+        return {};
+    TiledPicture tiles = tiledPicture(reinterpret_cast<const char*>(stored.data()), stored.size());
+    if (tiles.isNull() || QSize(tiles.columns, tiles.rows) * tiles.side != logicalSize * dpr)
+        return {};
+    return tiles;
+}
+
+// Paints the label's picture from its stored tiles, from its first show on; where there are none
+// for the screen's ratio it gives the label the picture rendered whole, and goes.
+class TiledPictureOnFirstShow : public QObject {
+public:
+    TiledPictureOnFirstShow(QLabel* label, const QString& resource, QSize size)
+        : QObject(label), resource_(resource), size_(size) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* label = static_cast<QLabel*>(watched);
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            const qreal ratio = screenRatio();
+            if ((ratio != 1.0 && ratio != 2.0) || tilesFor(int(ratio)).isNull()) {
+                label->removeEventFilter(this);
+                label->setPixmap(svgPixmap(resource_, size_));
+                deleteLater();
+            }
+        } else if (event->type() == QEvent::Paint && shown_) {
+            paint(label, static_cast<QPaintEvent*>(event)->rect());
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const TiledPicture& tilesFor(int ratio) {
+        TiledPicture& tiles = ratio == 1 ? oneX_ : twoX_;
+        if (tiles.isNull())
+            tiles = storedTiles(resource_, size_, ratio);
+        return tiles;
+    }
+
+    // Drawn where the label's own picture would be, at its top left, tile by tile: each one's
+    // pixels land one to one on the device's at 1x and 2x.
+    void paint(QLabel* label, const QRect& exposed) {
+        QPainter painter(label);
+        const qreal scale = painter.deviceTransform().m11();
+        const int ratio = scale == 2.0 ? 2 : scale == 1.0 ? 1 : int(screenRatio());
+        const TiledPicture& tiles = tilesFor(ratio);
+        if (tiles.isNull())
+            return;
+        const int side = tiles.side / ratio;  // in the label's own pixels
+        for (int row = 0; row < tiles.rows; ++row) {
+            for (int column = 0; column < tiles.columns; ++column) {
+                const QRect at(column * side, row * side, side, side);
+                if (!at.intersects(exposed))
+                    continue;
+                const QRect source(tiles.tileAt(column, row) * tiles.side, 0, tiles.side,
+                                   tiles.side);
+                painter.drawImage(at, tiles.tiles, source);
+            }
+        }
+    }
+
+public:
+    bool painting() const { return shown_; }
+
+private:
+    QString resource_;
+    QSize size_;
+    bool shown_ = false;
+    TiledPicture oneX_, twoX_;
+};
+
 }  // namespace
 
 QPixmap svgPixmap(const QString& resource, QSize logicalSize) {
@@ -130,6 +214,20 @@ QIcon gameIcon() {
 
 void setPictureOnFirstShow(QLabel* label, const QString& resource, QSize pictureSize) {
     label->installEventFilter(new PictureOnFirstShow(label, resource, pictureSize));
+}
+
+void setTiledPictureOnFirstShow(QLabel* label, const QString& resource, QSize pictureSize) {
+    label->installEventFilter(new TiledPictureOnFirstShow(label, resource, pictureSize));
+}
+
+bool showsTiledPicture(const QLabel* label) {
+    // The painter stays the label's child only while it paints; where it gave up it is going.
+    for (const QObject* child : label->children()) {
+        const auto* tiled = dynamic_cast<const TiledPictureOnFirstShow*>(child);
+        if (tiled && tiled->painting() && label->pixmap().isNull())
+            return true;
+    }
+    return false;
 }
 
 }  // namespace kerbona::ui

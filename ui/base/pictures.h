@@ -28,4 +28,12 @@ QIcon glyphIcon(const QString& resource, QSize logicalSize = QSize(16, 16));
 // window that may never be shown renders nothing.
 void setPictureOnFirstShow(QLabel* label, const QString& resource, QSize pictureSize);
 
+// The same for a picture the build drew as tiles (the board): each stored tile is painted at its
+// places, at 1x and 2x, so the whole picture is never held; at other ratios, or with no tiles
+// stored, the picture is rendered whole as above.
+void setTiledPictureOnFirstShow(QLabel* label, const QString& resource, QSize pictureSize);
+
+// Whether the label paints a tiled picture (and so holds no pixmap of it).
+bool showsTiledPicture(const QLabel* label);
+
 }  // namespace kerbona::ui

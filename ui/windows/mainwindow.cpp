@@ -177,9 +177,9 @@ void MainWindow::buildBoard() {
     board.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
     board.setColor(QPalette::ButtonText, Qt::black);
     boardPanel->setPalette(board);
-    // Drawn at build time for the common ratios; rendered from the SVG for the others.
-    boardPicture =
-        makePicture(boardPanel, QStringLiteral(":/art/board.svg"), {400, 400}, {0, 1, 400, 399});
+    // Drawn at build time as its tiles for the common ratios; rendered from the SVG for the others.
+    boardPicture = makePicture(boardPanel, QString(), {400, 400}, {0, 1, 400, 399});
+    setTiledPictureOnFirstShow(boardPicture, QStringLiteral(":/art/board.svg"), {400, 400});
 
     // Space and Enter click the focused square the way the mouse does, and only one on view.
     connect(boardPanel, &BoardPanel::squareActivated, this, [this](int row, int col) {
