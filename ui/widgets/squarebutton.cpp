@@ -77,12 +77,10 @@ void SquareButton::paintEvent(QPaintEvent*) {
     const bool sunken = latched_ || isDown();
 
     // The board's squares share a few faces: each is drawn once and copied pixel for pixel. Only
-    // at 1 x and at even scales: at a fractional scale a square lies across device pixels, and at
-    // an odd one the bevel's lines round by the parity of its place. Not latched either, whose
-    // checkers follow the square's place, nor on a patterned face.
+    // at a whole scale, where the widget lies on whole device pixels as the face does, and not
+    // latched, whose checkers follow the square's place, nor on a patterned face.
     const qreal ratio = devicePixelRatioF();
-    const bool copiedAlike = ratio == 1.0 || (ratio == qRound(ratio) && qRound(ratio) % 2 == 0);
-    if (!latched_ && copiedAlike && pal.button().style() == Qt::SolidPattern) {
+    if (!latched_ && ratio == qRound(ratio) && pal.button().style() == Qt::SolidPattern) {
         Faces& faces = applicationCache<Faces>();
         const FaceKey key{r.width(),
                           r.height(),
