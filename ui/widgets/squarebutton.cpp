@@ -1,14 +1,8 @@
 // Drawing of the board's squares.
 #include "ui/widgets/squarebutton.h"
 
-#include <map>
-#include <tuple>
-
 #include <QPainter>
 #include <QPalette>
-#include <QPixmap>
-
-#include "ui/base/applicationcache.h"
 
 namespace kerbona::ui {
 
@@ -37,17 +31,19 @@ void SquareButton::showState(const core::Square& square) {
         update();
 }
 
-namespace {
+void SquareButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QPalette& pal = palette();
+    const QRect r = rect();
+    const bool sunken = latched_ || isDown();
 
-// The face of a square: the button face, checkered with white when latched, in its two-pixel
-// bevel (the outer line dark/white, the inner one mid/light, swapped when pressed).
-void drawFace(QPainter& p, const QPalette& pal, const QRect& r, bool latched, bool sunken) {
     p.fillRect(r, pal.button());
-    if (latched) {
+    if (latched_) {
         // The latched face of a grouped speed button: button face checkered with white.
         p.fillRect(r.adjusted(2, 2, -2, -2), QBrush(pal.light().color(), Qt::Dense4Pattern));
     }
 
+    // Two-pixel bevel: the outer line dark/white, the inner one mid/light, swapped when pressed.
     const QColor outerTopLeft = sunken ? pal.dark().color() : pal.light().color();
     const QColor outerBottomRight = sunken ? pal.light().color() : QColor(Qt::black);
     const QColor innerTopLeft = sunken ? QColor(Qt::black) : pal.midlight().color();
@@ -62,47 +58,6 @@ void drawFace(QPainter& p, const QPalette& pal, const QRect& r, bool latched, bo
     };
     frame(r, outerTopLeft, outerBottomRight);
     frame(r.adjusted(1, 1, -1, -1), innerTopLeft, innerBottomRight);
-}
-
-// The faces drawn so far, by size, pressed, scale and the four colours of the palette drawn.
-using FaceKey = std::tuple<int, int, bool, qreal, quint64, quint64, quint64, quint64>;
-using Faces = std::map<FaceKey, QPixmap>;
-
-}  // namespace
-
-void SquareButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QPalette& pal = palette();
-    const QRect r = rect();
-    const bool sunken = latched_ || isDown();
-
-    // The board's squares share a few faces: each is drawn once and copied pixel for pixel. Only
-    // at a whole scale, where the widget lies on whole device pixels as the face does, and not
-    // latched, whose checkers follow the square's place, nor on a patterned face.
-    const qreal ratio = devicePixelRatioF();
-    if (!latched_ && ratio == qRound(ratio) && pal.button().style() == Qt::SolidPattern) {
-        Faces& faces = applicationCache<Faces>();
-        const FaceKey key{r.width(),
-                          r.height(),
-                          sunken,
-                          ratio,
-                          pal.button().color().rgba64(),
-                          pal.light().color().rgba64(),
-                          pal.midlight().color().rgba64(),
-                          pal.dark().color().rgba64()};
-        auto found = faces.find(key);
-        if (found == faces.end()) {
-            QPixmap face(r.size() * ratio);
-            face.setDevicePixelRatio(ratio);
-            QPainter facePainter(&face);
-            drawFace(facePainter, pal, r, false, sunken);
-            facePainter.end();
-            found = faces.emplace(key, face).first;
-        }
-        p.drawPixmap(0, 0, found->second);
-    } else {
-        drawFace(p, pal, r, latched_, sunken);
-    }
 
     if (!text().isEmpty()) {
         p.setFont(font());
