@@ -29,24 +29,25 @@ constexpr std::uint32_t kMotifDecorTitle = 8;
 }  // namespace
 
 void writeNoTitleBarButtonHints(QWidget* dialog) {
+    using x11::Atom;
     using x11::atom;
     xcb_connection_t* c = x11::connection();
     if (!c)
         return;
     const auto window = xcb_window_t(dialog->winId());
 
-    const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
+    const xcb_atom_t motif = atom(c, Atom::MotifWmHints);
     const MotifHints hints{kMotifFunctions | kMotifDecorations, kMotifFunctionMove,
                            kMotifDecorBorder | kMotifDecorTitle, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, motif, motif, 32, 5, &hints);
 
-    const std::array<xcb_atom_t, 1> type{atom(c, "_NET_WM_WINDOW_TYPE_DIALOG")};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_WINDOW_TYPE"),
+    const std::array<xcb_atom_t, 1> type{atom(c, Atom::NetWmWindowTypeDialog)};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, Atom::NetWmWindowType),
                         XCB_ATOM_ATOM, 32, type.size(), type.data());
 
     // The manager keeps this list; written before mapping it says what the dialog expects.
-    const std::array<xcb_atom_t, 1> actions{atom(c, "_NET_WM_ACTION_MOVE")};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_ALLOWED_ACTIONS"),
+    const std::array<xcb_atom_t, 1> actions{atom(c, Atom::NetWmActionMove)};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, Atom::NetWmAllowedActions),
                         XCB_ATOM_ATOM, 32, actions.size(), actions.data());
     xcb_flush(c);
 }

@@ -22,12 +22,9 @@ xcb_window_t rootOf(xcb_connection_t* c) {
     return screens.rem > 0 ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-// The 32-bit items of a property, empty where it is not set.
+// The 32-bit items of a property's reply, which is freed.
 template <typename Item>
-std::vector<Item> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name,
-                           xcb_atom_t type, std::uint32_t maxItems) {
-    const auto cookie = xcb_get_property(c, 0, window, name, type, 0, maxItems);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+std::vector<Item> replyItems(xcb_get_property_reply_t* reply, xcb_atom_t type) {
     std::vector<Item> items;
     if (reply && reply->format == 32 && reply->type == type) {
         const auto* data = static_cast<const Item*>(xcb_get_property_value(reply));
@@ -37,10 +34,18 @@ std::vector<Item> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t 
     return items;
 }
 
-bool supported(xcb_connection_t* c, xcb_window_t root, const char* what) {
+// The 32-bit items of a property, empty where it is not set.
+template <typename Item>
+std::vector<Item> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name,
+                           xcb_atom_t type, std::uint32_t maxItems) {
+    const auto cookie = xcb_get_property(c, 0, window, name, type, 0, maxItems);
+    return replyItems<Item>(xcb_get_property_reply(c, cookie, nullptr), type);
+}
+
+bool supported(xcb_connection_t* c, xcb_window_t root, Atom what) {
     const xcb_atom_t wanted = atom(c, what);
     for (xcb_atom_t a :
-         property<xcb_atom_t>(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096)) {
+         property<xcb_atom_t>(c, root, atom(c, Atom::NetSupported), XCB_ATOM_ATOM, 4096)) {
         if (a == wanted)
             return true;
     }
@@ -58,16 +63,21 @@ bool managerRuns() {
     if (!c)
         return false;
     const xcb_window_t root = rootOf(c);
+    const xcb_atom_t checkName = atom(c, Atom::NetSupportingWmCheck);
+    // Both questions go at once: one round trip where no manager runs.
+    const auto checkCookie = xcb_get_property(c, 0, root, checkName, XCB_ATOM_WINDOW, 0, 1);
+    const auto ownerCookie = xcb_get_selection_owner(c, atom(c, Atom::WmS0));
     // The EWMH check window names itself on itself; a stale property names a window gone.
-    for (xcb_window_t check :
-         property<xcb_window_t>(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1)) {
-        const auto self = property<xcb_window_t>(c, check, atom(c, "_NET_SUPPORTING_WM_CHECK"),
-                                                 XCB_ATOM_WINDOW, 1);
-        if (!self.empty() && self.front() == check)
+    const auto checks =
+        replyItems<xcb_window_t>(xcb_get_property_reply(c, checkCookie, nullptr), XCB_ATOM_WINDOW);
+    for (xcb_window_t check : checks) {
+        const auto self = property<xcb_window_t>(c, check, checkName, XCB_ATOM_WINDOW, 1);
+        if (!self.empty() && self.front() == check) {
+            xcb_discard_reply(c, ownerCookie.sequence);
             return true;
+        }
     }
-    const auto cookie = xcb_get_selection_owner(c, atom(c, "WM_S0"));
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, cookie, nullptr);
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, ownerCookie, nullptr);
     const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
     std::free(owner);
     return owned;
@@ -75,7 +85,7 @@ bool managerRuns() {
 
 bool managerWritesFrames() {
     xcb_connection_t* c = connection();
-    return c && supported(c, rootOf(c), "_NET_FRAME_EXTENTS");
+    return c && supported(c, rootOf(c), Atom::NetFrameExtents);
 }
 
 bool requestFrame(QWidget* window) {
@@ -83,13 +93,13 @@ bool requestFrame(QWidget* window) {
     if (!c)
         return false;
     const xcb_window_t root = rootOf(c);
-    if (!supported(c, root, "_NET_REQUEST_FRAME_EXTENTS"))
+    if (!supported(c, root, Atom::NetRequestFrameExtents))
         return false;
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = xcb_window_t(window->winId());
-    request.type = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    request.type = atom(c, Atom::NetRequestFrameExtents);
     xcb_send_event(c, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&request));
@@ -107,8 +117,7 @@ bool isFrameWritten(const void* event, const QWidget* window) {
     if (!c || change->state != XCB_PROPERTY_NEW_VALUE ||
         change->window != xcb_window_t(window->internalWinId()))
         return false;
-    static const xcb_atom_t frameExtents = atom(c, "_NET_FRAME_EXTENTS");  // one connection a run
-    return change->atom == frameExtents;
+    return change->atom == atom(c, Atom::NetFrameExtents);
 }
 
 std::optional<QMargins> knownFrame(QWidget* window) {
@@ -117,7 +126,7 @@ std::optional<QMargins> knownFrame(QWidget* window) {
         return std::nullopt;
     // The server answers this; the manager wrote it earlier, or never.
     const auto lrtb = property<std::uint32_t>(c, xcb_window_t(window->winId()),
-                                              atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+                                              atom(c, Atom::NetFrameExtents), XCB_ATOM_CARDINAL, 4);
     if (lrtb.size() != 4)
         return std::nullopt;
     return QMargins(int(lrtb[0]), int(lrtb[2]), int(lrtb[1]), int(lrtb[3]));
