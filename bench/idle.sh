@@ -2,23 +2,34 @@
 # The game's cost while nobody plays: CPU time (utime + stime) and wake-ups (context switches
 # of its main thread) over a window, with a game set up but not started (the player opens: no
 # timer runs) and with a game running (the computer opens, then a click: clock and check).
-# Usage: bench/idle.sh GAME [SECONDS]   (60 s by default; needs an X server in DISPLAY)
+# Usage: KERBONA_SETTINGS_IMAGE=TOOL bench/idle.sh GAME [SECONDS]
+#        (60 s by default; needs an X server in DISPLAY; TOOL is the build's kerbona_settings_image)
 set -euo pipefail
 game="$1"
 seconds="${2:-60}"
+settings_image="${KERBONA_SETTINGS_IMAGE:?the path of the tool that prints settings files from the table}"
 hz=$(getconf CLK_TCK)
 scratch="$(mktemp -d)"
 trap 'kill "${pid:-}" 2> /dev/null || true; rm -rf "$scratch"' EXIT
+
+# The settings file the game writes with these settings (SETTING=VALUE), the others at their
+# built-in values, from the table of settings.
+write_settings() { # FILE [SETTING=VALUE]...
+  local file=$1 hex
+  shift
+  hex="$("$settings_image" "$@")"
+  echo "$hex" | sed 's/../\\x&/g' | xargs -0 printf '%b' > "$file"
+}
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # The main thread's, where the timers wake the game; pooled threads come and go.
 switches() { awk '/ctxt_switches/ {n += $2} END {print n}' "/proc/$1/task/$1/status"; }
 
-measure() { # label settings-hex click?
+measure() { # label start-mode click?
   local work="$scratch/$1" runtime="$scratch/run-$1" id t0 t1 s0 s1
   mkdir -p "$work" "$runtime"
   chmod 700 "$runtime"
-  echo "$2" | sed 's/../\\x&/g' | xargs -0 printf '%b' > "$work/KERBONA.SET"
+  write_settings "$work/KERBONA.SET" StartMode="$2"
   env -C "$work" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$game" > /dev/null 2>&1 &
   pid=$!
   id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kerbona$' | head -1)
@@ -39,10 +50,10 @@ measure() { # label settings-hex click?
              l, 100 * t / hz / s, l, w / s, l, sc }'
 }
 
-# M 10, N 1, the player opens, sound, hints and picture on, "Vendég".
-measure set_up "0a010001010106$(printf '56656e64e967%028d' 0)" no
+# The built-in settings (M 10, N 1, sound, hints and picture on, "Vendég") with the player opening.
+measure set_up 0 no
 # The same with the computer opening, and a click: the clock and the check run.
-measure running "0a010101010106$(printf '56656e64e967%028d' 0)" click
+measure running 1 click
 
 # The sound server's own wake-ups (context switches of all its threads) while the game is open
 # and idle, against the same server alone: a stream that is never corked keeps the server's
@@ -105,7 +116,7 @@ measure_server() { # KIND
   server_switches "${own[@]}" > "$dir/s0"; sleep "$seconds"; server_switches "${own[@]}" > "$dir/s1"
   alone=$(switched "$dir/s0" "$dir/s1")
   mkdir -p "$work"
-  echo "0a010001010106$(printf '56656e64e967%028d' 0)" | sed 's/../\\x&/g' | xargs -0 printf '%b' > "$work/KERBONA.SET"
+  write_settings "$work/KERBONA.SET" StartMode=0
   env -C "$work" QT_QPA_PLATFORM=xcb "$game" > /dev/null 2>&1 &
   pid=$!
   local id

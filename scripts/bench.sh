@@ -18,7 +18,7 @@ source scripts/lib.sh
 scripts/install-deps.sh test
 cmake --preset bench > /dev/null
 cmake --build --preset bench --target kerbona startup_probe startup_bare startup_files click_probe \
-  click_bench core_bench soak sound_probe dialog_probe
+  click_bench core_bench soak sound_probe dialog_probe kerbona_settings_image
 dir=build/bench
 
 kb_use_runtime_dir
@@ -50,7 +50,8 @@ probe everyday --files "$files"
 echo "== start-up, first (no files), $pairs rounds"
 probe first
 echo "== idle, $idle s each"
-bench/idle.sh "$game" "$idle" | tee -a "$out"
+KERBONA_SETTINGS_IMAGE="$PWD/$dir/tools/kerbona_settings_image" bench/idle.sh "$game" "$idle" |
+  tee -a "$out"
 echo "== a click"
 # CSV: name, iterations, real and CPU time, unit, five more, then the counters, found by name.
 QT_QPA_PLATFORM=offscreen "$dir/bench/click_bench" --benchmark_format=csv 2> /dev/null |

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when the README and the scripts disagree: the packages of each install set in the
 # dependency table, the advice for a missing display that scripts/run.sh and the installed game
-# give, and the keys of the game's key table (resources/help/keys.tsv).
+# give, the keys of the game's key table (resources/help/keys.tsv), and the settings file's size
+# that the README and the manual page give, against the record's in the table of settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
@@ -57,5 +58,26 @@ if [ "$status" -eq 0 ] || [ "$said" != "$KB_NO_DISPLAY" ]; then
   echo "  $said"
   failed=1
 fi
+# The settings record's size as the code has it: the table of settings alone, no build needed.
+kb_scratch
+printf '%s\n' '#include <cstdio>' '#include "data/settingstable.h"' \
+  'int main() { std::printf("%zu\n", kerbona::data::kSettingsRecSize); }' |
+  "${CXX:-c++}" -std=c++20 -I. -x c++ - -o "$KB_SCRATCH/settings_size"
+settings_size="$("$KB_SCRATCH/settings_size")"
+# "The settings, N bytes": once in the README's table of files, once in the manual page's FILES.
+for doc in README.md packaging/kerbona.6; do
+  said="$(grep -oiE 'the settings, [0-9]+ bytes' "$doc" | grep -oE '[0-9]+' || true)"
+  if [ -z "$said" ]; then
+    echo "check-readme: $doc gives no size of KERBONA.SET (\"the settings, N bytes\")"
+    failed=1
+  fi
+  for n in $said; do
+    if [ "$n" != "$settings_size" ]; then
+      echo "check-readme: $doc says KERBONA.SET is $n bytes; the settings record is $settings_size"
+      failed=1
+    fi
+  done
+done
+
 [ $failed -eq 0 ] && echo "The README agrees with the scripts"
 exit $failed

@@ -8,7 +8,7 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 
 GAME="${KERBONA_EXE:?the path of the game}"
-SETTINGS_IMAGE="${KERBONA_SETTINGS_IMAGE:?the path of the tool that prints the built-in settings file}"
+SETTINGS_IMAGE="${KERBONA_SETTINGS_IMAGE:?the path of the tool that prints settings files from the table}"
 FAILURES=0
 # The scratch area, with the home and XDG folders of everything the test starts; under /tmp,
 # where nobody reaches it whatever the runner's TMPDIR.
@@ -154,8 +154,10 @@ custom_list() {
 }
 CUSTOM_LIST="$(custom_list)"
 # Settings of our own: M 7, N 3, the player opens, sound off, hints on, no picture, "Zoli", and
-# 0xab in the rest of the record.
-CUSTOM_SET="07030000010004"5a6f6c69"$(printf 'ab%.0s' $(seq $((SET_SIZE - 11))))"
+# 0xab in the rest of the name's field; a setting not named here has its built-in value.
+CUSTOM_SET="$("$SETTINGS_IMAGE" --held ab RemoveInterval=7 RemoveCount=3 StartMode=0 Sound=0 \
+  Hints=1 Background=0 DefaultName=Zoli)" && [ -n "$CUSTOM_SET" ] ||
+  { echo "$SETTINGS_IMAGE failed"; exit 1; }
 
 new_dir() { # a fresh directory under the scratch area
   mktemp -d "$SCRATCH/$1.XXXXXX"

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "data/settingsfile.h"
 #include "recorder.h"
 
 namespace hear {
@@ -45,17 +46,16 @@ std::string freshDir(const std::string& under, const char* tag) {
 }  // namespace
 
 std::string Settings::bytes() const {
-    std::string b;
-    b += char(secondsBetweenRemovals);
-    b += char(squaresRemoved);
-    b += char(computerOpens ? 1 : 0);
-    b += char(soundOn ? 1 : 0);
-    b += char(hintsOn ? 1 : 0);
-    b += char(pictureOn ? 1 : 0);
-    b += char(6);
-    b += "Vend\xe9g";
-    b.append(14, '\0');
-    return b;
+    using namespace kerbona::data;
+    SettingsInForce inForce;  // the built-in values, the default name among them
+    inForce.setValue(Setting::RemoveInterval, secondsBetweenRemovals);
+    inForce.setValue(Setting::RemoveCount, squaresRemoved);
+    inForce.setValue(Setting::StartMode, computerOpens ? 1 : 0);
+    inForce.setValue(Setting::Sound, soundOn);
+    inForce.setValue(Setting::Hints, hintsOn);
+    inForce.setValue(Setting::Background, pictureOn);
+    const SettingsRecordBytes b = encode(recordFrom(SettingsRecord{}, inForce));
+    return std::string(b.begin(), b.end());
 }
 
 Game::Game(const std::string& exe, const std::string& scratch, const Settings& settings,

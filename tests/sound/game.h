@@ -12,7 +12,8 @@
 
 namespace hear {
 
-// The settings file the game starts with (27 bytes, as the game writes it).
+// The settings file the game starts with, as the game writes it: the built-in values of the
+// settings' table but for these.
 struct Settings {
     int secondsBetweenRemovals = 10;
     int squaresRemoved = 1;

@@ -35,6 +35,7 @@
 #include "app/session.h"
 #include "app/singleinstance.h"
 #include "core/board.h"
+#include "data/settingstable.h"
 #include "displays.h"
 #include "scriptedrandom.h"
 #include "ui/desktop/titlebar.h"
@@ -754,7 +755,9 @@ void OnWayland::playOpensAndClosesEveryDialogAndWritesWhatX11Writes() {
 
     for (const QString& name : {QStringLiteral("HISCORE.DAT"), QStringLiteral("KERBONA.SET")}) {
         const QByteArray wayland = readFile(QDir(onWayland.path()).filePath(name));
-        QCOMPARE(wayland.size(), name == QLatin1String("HISCORE.DAT") ? 280 : 27);
+        QCOMPARE(wayland.size(),
+                 qsizetype(name == QLatin1String("HISCORE.DAT") ? 280
+                                                                : kerbona::data::kSettingsRecSize));
         QCOMPARE(wayland.toHex(), readFile(QDir(onX11.path()).filePath(name)).toHex());
     }
     // The result really was stored: the first place is no longer empty.

@@ -23,7 +23,7 @@
 
 #include "app/datafolder.h"
 #include "app/helppage.h"
-#include "data/records.h"
+#include "data/settingsfile.h"
 
 using kerbona::app::dataPlaces;
 using kerbona::app::prepareDataFolder;
@@ -34,10 +34,12 @@ namespace {
 constexpr int kStartTimeoutMs = 20000;  // generous: the sanitizer build starts slowly
 const QString kList = QStringLiteral("HISCORE.DAT");
 const QString kSettings = QStringLiteral("KERBONA.SET");
-// The settings as the game saves its built-in values.
-const QByteArray kSavedSettings =
-    QByteArray::fromHex("0A0101010101065665 6E64E967")
-        .leftJustified(qsizetype(kerbona::data::kSettingsRecSize), '\0');
+// The settings as the game saves its built-in values, from the table of settings.
+const QByteArray kSavedSettings = [] {
+    using namespace kerbona::data;
+    const SettingsRecordBytes bytes = encode(recordFrom(SettingsRecord{}, SettingsInForce{}));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}();
 constexpr uid_t kNobody = 65534;
 
 QString errorOf(int error) {
