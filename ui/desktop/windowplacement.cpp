@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -170,6 +171,7 @@ private:
                     break;
                 inputSeen_ = false;
                 exposurePending_ = true;
+                awaitingFramedPlace_ = false;
                 // Before the frame is asked for: the manager frames a window by its hints.
                 if (titleBar_ == TitleBar::NoButtons)
                     writeNoTitleBarButtonHints(window_);
@@ -179,8 +181,13 @@ private:
                 if (x11::active() && x11::managerRuns() && x11::holdForResizeStep(window_))
                     QTimer::singleShot(0, this, [this] { x11::mappedWithoutResizeStep(window_); });
                 break;
+            case QEvent::Move:
+                if (std::exchange(awaitingFramedPlace_, false))
+                    settleFrame(x11::knownFrame(window_));
+                break;
             case QEvent::Hide:
                 awaitingFrame_ = false;
+                awaitingFramedPlace_ = false;
                 if (!event->spontaneous() && x11::active() && !x11::managerRuns())
                     QTimer::singleShot(0, qApp, [main = QPointer<QWidget>(mainWindowOf(window_))] {
                         giveFocusBack(main);
@@ -260,9 +267,15 @@ private:
         const QMargins drawn = *known;
         if (!drawn.isNull())
             lastDrawnFrame() = drawn;
-        if (!correctionPending_ || inputSeen_ || !window_->isVisible() ||
-            window_->geometry().topLeft() != asked_)
+        if (!correctionPending_ || inputSeen_ || !window_->isVisible())
             return;
+        if (window_->geometry().topLeft() != asked_) {
+            // Elsewhere, but with a frame around it other than the one the manager told: the
+            // manager is still fitting it into the frame, where it may stand a moment off (one
+            // puts it a pixel higher first). Not moved by anyone yet: asked again at its next move.
+            awaitingFramedPlace_ = reckoned != drawn;
+            return;
+        }
         correctionPending_ = false;
         if (drawn != guessed_)
             moveFrameTo(drawn);
@@ -317,6 +330,7 @@ private:
     QMargins guessed_;
     QElapsedTimer askedAt_;
     bool awaitingFrame_ = false;
+    bool awaitingFramedPlace_ = false;
     bool frameAsked_ = false;
     bool placed_ = false;
     bool deferred_ = false;
