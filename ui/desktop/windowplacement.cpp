@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <optional>
-#include <utility>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -181,10 +180,6 @@ private:
                 if (x11::active() && x11::managerRuns() && x11::holdForResizeStep(window_))
                     QTimer::singleShot(0, this, [this] { x11::mappedWithoutResizeStep(window_); });
                 break;
-            case QEvent::Move:
-                if (std::exchange(awaitingFramedPlace_, false))
-                    settleFrame(x11::knownFrame(window_));
-                break;
             case QEvent::Hide:
                 awaitingFrame_ = false;
                 awaitingFramedPlace_ = false;
@@ -247,9 +242,13 @@ private:
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (awaitingFrame_ && type == QByteArrayLiteral("xcb_generic_event_t") &&
-            x11::isFrameWritten(message, window_)) {
+        if (type != QByteArrayLiteral("xcb_generic_event_t"))
+            return false;
+        if (awaitingFrame_ && x11::isFrameWritten(message, window_)) {
             awaitingFrame_ = false;
+            settleFrame(x11::knownFrame(window_));
+        } else if (awaitingFramedPlace_ && x11::isConfigured(message, window_)) {
+            awaitingFramedPlace_ = false;
             settleFrame(x11::knownFrame(window_));
         }
         return false;
@@ -269,13 +268,22 @@ private:
             lastDrawnFrame() = drawn;
         if (!correctionPending_ || inputSeen_ || !window_->isVisible())
             return;
-        if (window_->geometry().topLeft() != asked_) {
-            // Elsewhere, but with a frame around it other than the one the manager told: the
-            // manager is still fitting it into the frame, where it may stand a moment off (one
-            // puts it a pixel higher first). Not moved by anyone yet: asked again at its next move.
-            awaitingFramedPlace_ = reckoned != drawn;
-            return;
+        // Where the server has it, not where Qt last heard it was: while the manager fits the
+        // window into its frame it may stand a moment a little off (one puts it a pixel higher
+        // first, on a busy machine even as it comes on view), moved by no one; asked again when
+        // it next moves.
+        QPoint at = window_->geometry().topLeft();
+        if (x11::active()) {
+            const std::optional<QPoint> inFrame = x11::positionInFrame(window_, drawn);
+            if (!inFrame) {
+                awaitingFramedPlace_ = true;
+                return;
+            }
+            const qreal ratio = window_->devicePixelRatioF();
+            at = QPoint(qRound(inFrame->x() / ratio), qRound(inFrame->y() / ratio));
         }
+        if (at != asked_)
+            return;
         correctionPending_ = false;
         if (drawn != guessed_)
             moveFrameTo(drawn);
