@@ -170,6 +170,7 @@ private:
                     break;
                 inputSeen_ = false;
                 exposurePending_ = true;
+                awaitingFramedPlace_ = false;
                 // Before the frame is asked for: the manager frames a window by its hints.
                 if (titleBar_ == TitleBar::NoButtons)
                     writeNoTitleBarButtonHints(window_);
@@ -181,6 +182,7 @@ private:
                 break;
             case QEvent::Hide:
                 awaitingFrame_ = false;
+                awaitingFramedPlace_ = false;
                 if (!event->spontaneous() && x11::active() && !x11::managerRuns())
                     QTimer::singleShot(0, qApp, [main = QPointer<QWidget>(mainWindowOf(window_))] {
                         giveFocusBack(main);
@@ -240,9 +242,13 @@ private:
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (awaitingFrame_ && type == QByteArrayLiteral("xcb_generic_event_t") &&
-            x11::isFrameWritten(message, window_)) {
+        if (type != QByteArrayLiteral("xcb_generic_event_t"))
+            return false;
+        if (awaitingFrame_ && x11::isFrameWritten(message, window_)) {
             awaitingFrame_ = false;
+            settleFrame(x11::knownFrame(window_));
+        } else if (awaitingFramedPlace_ && x11::isConfigured(message, window_)) {
+            awaitingFramedPlace_ = false;
             settleFrame(x11::knownFrame(window_));
         }
         return false;
@@ -260,8 +266,23 @@ private:
         const QMargins drawn = *known;
         if (!drawn.isNull())
             lastDrawnFrame() = drawn;
-        if (!correctionPending_ || inputSeen_ || !window_->isVisible() ||
-            window_->geometry().topLeft() != asked_)
+        if (!correctionPending_ || inputSeen_ || !window_->isVisible())
+            return;
+        // Where the server has it, not where Qt last heard it was: while the manager fits the
+        // window into its frame it may stand a moment a little off (one puts it a pixel higher
+        // first, on a busy machine even as it comes on view), moved by no one; asked again when
+        // it next moves.
+        QPoint at = window_->geometry().topLeft();
+        if (x11::active()) {
+            const std::optional<QPoint> inFrame = x11::positionInFrame(window_, drawn);
+            if (!inFrame) {
+                awaitingFramedPlace_ = true;
+                return;
+            }
+            const qreal ratio = window_->devicePixelRatioF();
+            at = QPoint(qRound(inFrame->x() / ratio), qRound(inFrame->y() / ratio));
+        }
+        if (at != asked_)
             return;
         correctionPending_ = false;
         if (drawn != guessed_)
@@ -317,6 +338,7 @@ private:
     QMargins guessed_;
     QElapsedTimer askedAt_;
     bool awaitingFrame_ = false;
+    bool awaitingFramedPlace_ = false;
     bool frameAsked_ = false;
     bool placed_ = false;
     bool deferred_ = false;

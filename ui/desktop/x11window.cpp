@@ -132,6 +132,51 @@ std::optional<QMargins> knownFrame(QWidget* window) {
     return QMargins(int(lrtb[0]), int(lrtb[2]), int(lrtb[1]), int(lrtb[3]));
 }
 
+std::optional<QPoint> positionInFrame(QWidget* window, QMargins frame) {
+    xcb_connection_t* c = connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    const xcb_window_t root = rootOf(c);
+    const auto client = xcb_window_t(window->winId());
+    // The frame is the client's ancestor that is a child of the root.
+    xcb_window_t outer = client;
+    for (;;) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, outer), nullptr);
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            break;
+        outer = parent;
+    }
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, client, root, 0, 0), nullptr);
+    if (!at)
+        return std::nullopt;
+    const QPoint position(at->dst_x, at->dst_y);
+    std::free(at);
+    if (outer == client)
+        return position;
+    xcb_get_geometry_reply_t* box = xcb_get_geometry_reply(c, xcb_get_geometry(c, outer), nullptr);
+    if (!box)
+        return std::nullopt;
+    const QPoint inside = position - QPoint(box->x, box->y);
+    std::free(box);
+    if (inside != QPoint(frame.left(), frame.top()))
+        return std::nullopt;
+    return position;
+}
+
+bool isConfigured(const void* event, const QWidget* window) {
+    const auto* generic = static_cast<const xcb_generic_event_t*>(event);
+    if ((generic->response_type & ~0x80) != XCB_CONFIGURE_NOTIFY ||
+        !window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    const auto* change = static_cast<const xcb_configure_notify_event_t*>(event);
+    return change->window == xcb_window_t(window->internalWinId());
+}
+
 bool holdForResizeStep(QWidget* window) {
     xcb_connection_t* c = connection();
     const QScreen* screen = window->screen();

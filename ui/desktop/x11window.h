@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QMargins>
+#include <QPoint>
 
 class QWidget;
 
@@ -30,6 +31,15 @@ bool isFrameWritten(const void* event, const QWidget* window);
 // The frame the manager last gave the window, answered or drawn, in device pixels; none yet.
 // Only the server is asked, never the manager, so it does not wait on one.
 std::optional<QMargins> knownFrame(QWidget* window);
+
+// Where the window's client area stands on the root, in device pixels, once the manager has
+// fitted it into its frame as the frame it told says; none while it has not yet (a manager may
+// first put the window a little off inside the frame, then where it belongs). A window with no
+// frame window around it stands where it is. Only the server is asked.
+std::optional<QPoint> positionInFrame(QWidget* window, QMargins frame);
+
+// The X event (an xcb_generic_event_t) is a change of the window's place or size.
+bool isConfigured(const void* event, const QWidget* window);
 
 // Some managers take a fixed window whose size times its resize step reaches the screen's for a
 // full-screen one (Qt gives every window a step of one logical pixel, two device pixels at
