@@ -39,8 +39,8 @@ constexpr int kOffBy = 1;
 
 struct Framed {
     Window frame = None;
-    bool inPlace = false;   // the second step done
-    long awaitedPing = 0;   // the stamp of the ping the second step waits for, else 0
+    bool inPlace = false;  // the second step done
+    long awaitedPing = 0;  // the stamp of the ping the second step waits for, else 0
     int pingsLeft = 0;
 };
 std::map<Window, Framed> framed;  // by client
@@ -301,8 +301,7 @@ void handle(const XEvent& e) {
                 const auto [ox, oy] = frameOrigin(r.window, r.x, r.y);
                 const int fx = (r.value_mask & CWX) ? ox : fa.x;
                 const int fy = (r.value_mask & CWY) ? oy : fa.y;
-                XMoveResizeWindow(dpy, it->second.frame, fx, fy,
-                                  unsigned(width + kLeft + kRight),
+                XMoveResizeWindow(dpy, it->second.frame, fx, fy, unsigned(width + kLeft + kRight),
                                   unsigned(height + kTop + kBottom));
                 XResizeWindow(dpy, r.window, unsigned(width), unsigned(height));
                 if ((r.value_mask & CWStackMode) && !(r.value_mask & CWSibling)) {
@@ -379,8 +378,9 @@ void handle(const XEvent& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || (std::strcmp(argv[1], "never") != 0 && std::strcmp(argv[1], "after-map") != 0 &&
-                      std::strcmp(argv[1], "two-step") != 0)) {
+    if (argc != 2 ||
+        (std::strcmp(argv[1], "never") != 0 && std::strcmp(argv[1], "after-map") != 0 &&
+         std::strcmp(argv[1], "two-step") != 0)) {
         std::fputs("usage: silentwm never|after-map|two-step\n", stderr);
         return 2;
     }
