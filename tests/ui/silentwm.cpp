@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +40,6 @@ constexpr int kOffBy = 1;
 
 struct Framed {
     Window frame = None;
-    bool inPlace = false;  // the second step done
     long awaitedPing = 0;  // the stamp of the ping the second step waits for, else 0
     int pingsLeft = 0;
 };
@@ -142,7 +142,6 @@ bool ping(Window client, Framed& f) {
 
 // The second step: the client to its place in the frame, and the window managed.
 void putInPlace(Window client, Framed& f) {
-    f.inPlace = true;
     f.awaitedPing = 0;
     XMoveWindow(dpy, client, kLeft, kTop);
     tellPlace(client);
@@ -166,6 +165,7 @@ void frameWindow(Window client) {
     XAddToSaveSet(dpy, client);
     XSetWindowBorderWidth(dpy, client, 0);
     XReparentWindow(dpy, client, f.frame, kLeft, kTop - kOffBy);
+    // Told where it stands, as after any move of the manager's: the client sees itself off.
     tellPlace(client);
     XMapWindow(dpy, client);
     XMapWindow(dpy, f.frame);
