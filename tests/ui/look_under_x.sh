@@ -12,8 +12,10 @@
 # Under silentwm, the tests' own manager that announces the frame question and never answers it
 # (silentwm-never) or answers it only once the window has mapped (silentwm-after-map), every
 # window opens all the same, the paused game's clock blinks on while a dialog is open, and a
-# manager that never answered is asked once a run.
-# Usage: look_under_x.sh kerbona none|openbox|jwm|xfwm4|fluxbox|icewm|silentwm-never|silentwm-after-map
+# manager that never answered is asked once a run. Under silentwm-two-step, which never answers
+# either and frames each window in two steps, writing the frame while the window stands a pixel
+# off its place in it, every window is centred and dragged as under the others.
+# Usage: look_under_x.sh kerbona none|openbox|jwm|xfwm4|fluxbox|icewm|silentwm-never|silentwm-after-map|silentwm-two-step
 #        wmprobe [folder for screenshots]; silentwm is the program SILENTWM names.
 # SCALE=2 runs it at 200 % on a screen twice the size, where no warning comes, and shows the
 # warning whole on 1024 x 768 and 800 x 600 screens, small in the windows' units; WARNING_ONLY=1
@@ -46,8 +48,10 @@ fi
 # Openbox offers minimising and closing whatever a window asks, and xfwm4 closing: each manager
 # is held to what it honours.
 honours_hints=0 buttons='MINIMIZE|MAXIMIZE_HORZ|MAXIMIZE_VERT'
-silent=0
+silent=0 titled=1
 case "$wm" in silentwm-*) silent=1 ;; esac
+# Bare, and under the tests' own manager but in two-step mode, no window has a title bar to drag.
+case "$wm" in none | silentwm-never | silentwm-after-map) titled=0 ;; esac
 case "$wm" in
 jwm) honours_hints=1 buttons="$buttons|CLOSE" ;;
 xfwm4) honours_hints=1 ;;
@@ -102,6 +106,7 @@ start_manager() {
     ;;
   silentwm-never) "$SILENTWM" never >"$WM_LOG" 2>&1 & ;;
   silentwm-after-map) "$SILENTWM" after-map >"$WM_LOG" 2>&1 & ;;
+  silentwm-two-step) "$SILENTWM" two-step >"$WM_LOG" 2>&1 & ;;
   *) "$WM" >"$WM_LOG" 2>&1 & ;;
   esac
   manager=$!
@@ -183,8 +188,7 @@ check_at() {  # name id x y: the client area stands there
 # Drags the window by its title bar with the pointer: it stays where it was dropped.
 check_drag() {
   local name="$1" id="$2" dx="$3" dy="$4" when="$5" cx cy ax ay after
-  # The tests' own manager draws no title bar.
-  [ "$WM" != none ] && [ "$SILENT" = 0 ] || return 0
+  [ "$TITLED" = 1 ] || return 0
   read -r _ _ _ _ cx cy _ _ <<<"$("$PROBE" settle "$id")"
   if ! after="$("$PROBE" drag "$id" "$dx" "$dy")"; then
     fail "$name could not be dragged $when"
@@ -522,7 +526,7 @@ for screen in "${screens[@]}"; do
   # In a process group of its own, which ends whole with the round: the manager, the game, and
   # the bus with what it started.
   setsid env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$scale" \
-    KERBONA_EXE="$exe" WM="$wm" PROBE="$probe" HONOURS_HINTS="$honours_hints" SILENT="$silent" SILENTWM="${SILENTWM:-}" BUTTONS="$buttons" SHOTS="$shots" \
+    KERBONA_EXE="$exe" WM="$wm" PROBE="$probe" HONOURS_HINTS="$honours_hints" SILENT="$silent" TITLED="$titled" SILENTWM="${SILENTWM:-}" BUTTONS="$buttons" SHOTS="$shots" \
     SMALL="$small" SCALE="$scale" SCREEN="$size" WARNING_ONLY="${WARNING_ONLY:-0}" "${bus[@]}" "$work/inside.sh" &
   round=$!
   kt_track_group "$round"
